@@ -321,6 +321,33 @@ inline QByteArray jpegBytes(const QImage& image, int quality)
     return bytes;
 }
 
+/// A camera's picture of 6000 x 4000: fine colour grain over soft tiles, each
+/// `number` its own (a JPEG of it at 97 is about 26 MB, as a camera's).
+inline QImage grainyCameraPicture(int number)
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    quint32 seed = 7919u * quint32(number + 1);
+    const auto grain = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 16) % 129) - 64;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int base = 110 + ((x / 300 + y / 300 + number) % 3) * 30;
+            line[x] = qRgb(
+                qBound(0, base + grain(), 255), qBound(0, base + grain(), 255), qBound(0, base - 20 + grain(), 255));
+        }
+    }
+    return image;
+}
+
+/// The camera's JPEG of it, made ahead, as the camera makes it before it tells.
+inline QByteArray grainyCameraJpeg(int number)
+{
+    return jpegBytes(grainyCameraPicture(number), 97);
+}
+
 /// Turns the event loop until `done` holds or `timeoutMs` passed, and gives
 /// the longest turns that kept the GUI thread, by wall time and by its own CPU time.
 inline Gaps stallsUntil(const std::function<bool()>& done, qint64 timeoutMs)

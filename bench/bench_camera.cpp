@@ -5,10 +5,12 @@
 // (GetObject) and the write into the scratch folder (temporary file, flush,
 // rename). The write is set against writing the same bytes to the same disk.
 //
-// BM_ShotOnScreen follows a camera's 25 MB JPEG over a pipe of 40 MB/s
+// BM_ShotOnScreen follows a camera's 26 MB JPEG over a pipe of 40 MB/s
 // through the capture workflow to the capture screen: shutter to the photo
 // in the grid with its thumbnail, and shutter to the photo stored in the
-// session folder, each set against the transfer plus one pause of the poll.
+// session folder, each set against the cable's time for the JPEG (its bytes
+// over 40 MB/s) plus one pause of the poll; the transfer as the program timed
+// it is printed beside.
 #include "BenchSupport.h"
 #include "CanonCaptureBench.h"
 #include "CaptureScreenBench.h"
@@ -217,34 +219,13 @@ constexpr qint64 kCableBytesPerSecond = 40'000'000;
 /// The pause between two event requests of one poll, which a shot waits at most once.
 constexpr double kPollPauseSeconds = 0.25;
 
-/// A camera's JPEG of 6000 x 4000 at about 25 MB: fine colour grain over soft
-/// tiles, each shot its own. Made ahead, as the camera makes it before it tells.
-QByteArray grainyCameraJpeg(int number)
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    quint32 seed = 7919u * quint32(number + 1);
-    const auto grain = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 16) % 129) - 64;
-    };
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int base = 110 + ((x / 300 + y / 300 + number) % 3) * 30;
-            line[x] = qRgb(
-                qBound(0, base + grain(), 255), qBound(0, base + grain(), 255), qBound(0, base - 20 + grain(), 255));
-        }
-    }
-    return bench::jpegBytes(image, 97);
-}
-
 void BM_ShotOnScreen(benchmark::State& state)
 {
     // Every shot its own file, made before the clock runs.
     QList<int> numbers;
     for (int n = 0; n < kScreenShots + 2; ++n)
         numbers << n;
-    const QList<QByteArray> shots = QtConcurrent::blockingMapped(numbers, &grainyCameraJpeg);
+    const QList<QByteArray> shots = QtConcurrent::blockingMapped(numbers, &bench::grainyCameraJpeg);
 
     QTemporaryDir temp;
     qputenv("QUORVEX_HOME", temp.filePath(QStringLiteral("Documents")).toUtf8());
@@ -273,6 +254,8 @@ void BM_ShotOnScreen(benchmark::State& state)
     bench::waitUntil([&] { return !workflow.isBusy() && camera.tether().isSessionRunning(); }, 30000);
 
     std::vector<double> visible, stored, transfer, limit, bytes;
+    // The GUI thread's turns while the photos arrive, from the first release to the last store.
+    bench::StallWatch turns;
     const auto inSessions = [&](const QString& path) { return path.startsWith(sessions); };
     for (auto _ : state) {
         const std::size_t before = workflow.capturedPhotos().size();
@@ -306,20 +289,19 @@ void BM_ShotOnScreen(benchmark::State& state)
             return;
         }
         state.SetIterationTime(seconds(shownAt - start));
-        const double cable = seconds(camera.tether().lastTransferTimings().transfer);
         visible.push_back(seconds(shownAt - start));
         stored.push_back(seconds(storedAt - start));
-        transfer.push_back(cable);
-        limit.push_back(cable + kPollPauseSeconds);
+        transfer.push_back(seconds(camera.tether().lastTransferTimings().transfer));
+        limit.push_back(double(shots.front().size()) / double(kCableBytesPerSecond) + kPollPauseSeconds);
         bytes.push_back(double(QFileInfo(workflow.capturedPhotos().front().fileURL).size()));
         // The operator's pace: the camera and the file worker are through before the next release.
         bench::waitUntil(
-            [&] {
-                return camera.tether().downloadQueue().isEmpty() && !camera.isDownloading() && !workflow.isBusy();
-            },
+            [&] { return camera.tether().downloadQueue().isEmpty() && !camera.isDownloading() && !workflow.isBusy(); },
             60000);
         ::sync();
+        turns.meter.restart(); // the bench's own sync is no turn of the program's
     }
+    turns.stop();
     const double limitSeconds = median(limit);
     state.counters["transfer_ms"] = 1000 * median(transfer);
     state.counters["limit_ms"] = 1000 * limitSeconds;
@@ -329,12 +311,16 @@ void BM_ShotOnScreen(benchmark::State& state)
     state.counters["stored_vs_limit"] = median(stored) / limitSeconds;
     state.counters["camera_MB"] = double(shots.front().size()) / 1e6;
     state.counters["load"] = bench::loadAverage();
+    turns.gaps().count(state);
     std::printf(
-        "shot on screen: camera JPEG %.1f MB at %.0f MB/s; transfer %.0f ms, limit (transfer + one poll pause) "
-        "%.0f ms; shutter to grid %.0f ms (%.2fx, goal 1.2x), to Sessions %.0f ms (%.2fx, goal 1.5x); load %.1f\n",
+        "shot on screen: camera JPEG %.1f MB at %.0f MB/s; transfer as timed %.0f ms, limit (the cable's time + one "
+        "poll pause) %.0f ms; shutter to grid %.0f ms (%.2fx, goal 1.10x), to Sessions %.0f ms (%.2fx, goal 1.15x); "
+        "load %.1f\n",
         double(shots.front().size()) / 1e6, double(kCableBytesPerSecond) / 1e6, 1000 * median(transfer),
         1000 * limitSeconds, 1000 * median(visible), median(visible) / limitSeconds, 1000 * median(stored),
         median(stored) / limitSeconds, bench::loadAverage());
+    std::printf("GUI thread while the photos arrived: longest gap %s (goal: no gap over 16 ms of CPU)\n",
+        turns.gaps().text().c_str());
     std::fflush(stdout);
 }
 BENCHMARK(BM_ShotOnScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kScreenShots);

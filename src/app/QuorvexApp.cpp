@@ -6,6 +6,7 @@
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/PrivateFolders.h"
 #include "foundation/RotatingFileLogSink.h"
 #include "foundation/StandardOutput.h"
 #include "media/LocalPhotosManager.h"
@@ -24,7 +25,9 @@
 #include "settings/DiagnosticLogs.h"
 #include "sftp/KeychainSecretStore.h"
 #include "sftp/KnownHosts.h"
+#if QUORVEX_TEST_HOOKS
 #include "simulated/SimulatedDevices.h"
+#endif
 #include "ui/beta/BetaTabView.h"
 #include "ui/camera/PTPCameraStatusBanner.h"
 #include "ui/folders/FoldersView.h"
@@ -56,14 +59,16 @@ QString paddedBannerLine(const QString& text, int width)
     return text.leftJustified(width, QLatin1Char(' '), true);
 }
 
-// Phones on the USB bus, and the simulated one when QUORVEX_SIMULATED_DEVICES names it.
+// Phones on the USB bus, and (with the test hooks) the simulated one when QUORVEX_SIMULATED_DEVICES names it.
 ICCCameraManager::Backend phoneBackend()
 {
     std::vector<PhoneDeviceAddress> fixed;
+#if QUORVEX_TEST_HOOKS
     if (const QString folder = SimulatedDevices::phoneFolderFromEnvironment(Paths::cachesDirectory());
         !folder.isEmpty())
         fixed.push_back(GPhotoCamera::folderDevice(folder, QStringLiteral("Simulated iPhone"),
             QStringLiteral("iPhone (simulated)"), UsbIds::appleVendor, UsbIds::iPhoneProduct));
+#endif
     return ICCCameraManager::gphotoBackend(std::make_shared<LibusbDeviceMonitor>(), std::move(fixed));
 }
 
@@ -120,8 +125,13 @@ void QuorvexApp::startUp()
     log.alwaysWrite("app", edge + QStringLiteral("  ") + systemInfo());
     log.alwaysWrite("app", edge + QStringLiteral("  logLevel=") + label(level));
     log.alwaysWrite("app", rule);
+
+    // Made by an earlier run under a wider umask, or by an older release: closed now.
+    for (const QString& folder : PrivateFolders::narrowOwnFolders())
+        log.info("app", QStringLiteral("closed to other users: ") + folder);
 }
 
+#if QUORVEX_TEST_HOOKS
 void QuorvexApp::registerSimulatedDevices()
 {
     DeviceBrowser::addSystemMonitor(SimulatedDevices::monitorFromEnvironment());
@@ -129,6 +139,7 @@ void QuorvexApp::registerSimulatedDevices()
     // Their cables, pulled and put back by the demo's operator or a test of the program.
     SimulatedDevices::listenForControlFromEnvironment();
 }
+#endif
 
 void QuorvexApp::cleanupOldCache()
 {

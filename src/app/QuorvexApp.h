@@ -26,11 +26,15 @@ public:
     ~QuorvexApp() override;
 
     /// Registered defaults, the camera-source migration, the log level, the
-    /// three sinks and the session banner, in that order.
+    /// three sinks and the session banner, in that order; then the program's
+    /// folders that others could enter are closed to them.
     static void startUp();
+#if QUORVEX_TEST_HOOKS
     /// Adds the simulated devices named in QUORVEX_SIMULATED_DEVICES to the
-    /// system's device browser (`scripts/run --demo`); before the camera manager is made.
+    /// system's device browser (`scripts/run --demo`); before the camera manager
+    /// is made. Only in builds with the test hooks.
     static void registerSimulatedDevices();
+#endif
 
     /// The level stored under `SettingsKeys::logLevel`; info when absent or not 0, 1 or 2.
     static LogLevel storedLogLevel();
@@ -43,7 +47,10 @@ public:
 
     /// Shows the main window and runs the start task.
     void showMainWindow();
-    MainWindow* mainWindow() const { return m_window; }
+    MainWindow* mainWindow() const
+    {
+        return m_window;
+    }
 
     /// Reads each opened URL as a login code.
     void openURLs(const QStringList& urls);
@@ -61,20 +68,44 @@ public:
     /// login code and brings the main window to the front.
     void handleForwardedMessage(const QString& message);
 
-    UploadManager& uploadManager() const { return *m_uploadManager; }
-    SFTPQueueManager& sftpQueueManager() const { return *m_sftpQueueManager; }
-    ICCCameraManager& iccCameraManager() const { return *m_iccCameraManager; }
-    LocalPhotosManager& localPhotosManager() const { return *m_localPhotosManager; }
+    UploadManager& uploadManager() const
+    {
+        return *m_uploadManager;
+    }
+    SFTPQueueManager& sftpQueueManager() const
+    {
+        return *m_sftpQueueManager;
+    }
+    ICCCameraManager& iccCameraManager() const
+    {
+        return *m_iccCameraManager;
+    }
+    LocalPhotosManager& localPhotosManager() const
+    {
+        return *m_localPhotosManager;
+    }
 
     /// The camera manager the camera window shows and the start task starts.
-    void setCameraManager(PTPCameraManaging* camera) { m_camera = camera; }
+    void setCameraManager(PTPCameraManaging* camera)
+    {
+        m_camera = camera;
+    }
     /// The Nikon manager, started with the Canon one and shown while its body is connected.
-    void setNikonCameraManager(PTPCameraManaging* nikon) { m_nikon = nikon; }
+    void setNikonCameraManager(PTPCameraManaging* nikon)
+    {
+        m_nikon = nikon;
+    }
 
     /// The wait before the HTTP queue starts at launch (10 seconds).
-    void setHttpStartDelay(std::chrono::milliseconds delay) { m_httpStartDelay = delay; }
+    void setHttpStartDelay(std::chrono::milliseconds delay)
+    {
+        m_httpStartDelay = delay;
+    }
     /// Whether the HTTP queue is waiting out that delay before it starts.
-    bool isQueueStartPending() const { return m_queueStartPending; }
+    bool isQueueStartPending() const
+    {
+        return m_queueStartPending;
+    }
 
 signals:
     void queueStartPendingChanged(bool pending);

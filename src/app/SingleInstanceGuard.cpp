@@ -20,10 +20,12 @@ void showWarning(const QString& message, const QString& informative)
     QMessageBox box(QMessageBox::Warning, appName(), message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informative);
+#if QUORVEX_TEST_HOOKS
     bool ok = false;
     const int timeoutMs = qEnvironmentVariableIntValue("QUORVEX_ALERT_TIMEOUT_MS", &ok);
     if (ok && timeoutMs > 0)
         QTimer::singleShot(timeoutMs, &box, &QMessageBox::accept);
+#endif
     box.exec();
 }
 

@@ -7,12 +7,14 @@
 #include "foundation/LargeBlocks.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/PrivateFolders.h"
 #include "platform/AppRelauncher.h"
 #include "platform/FolderLock.h"
 #include "platform/InstanceChannel.h"
 #include "ui/common/AppStyle.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 
@@ -36,6 +38,9 @@ QStringList urlArguments(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // Before any file or folder is made: whatever the program writes is its customers'.
+    PrivateFolders::restrictNewFiles();
+
     LargeBlocks::returnToTheSystem();
     // Answered before Qt looks for a display, so they work in a terminal without one.
     if (const auto request = CommandLine::request(argc, argv); request != CommandLine::Request::run) {
@@ -43,6 +48,13 @@ int main(int argc, char** argv)
             = request == CommandLine::Request::help ? CommandLine::helpText() : CommandLine::versionText() + u'\n';
         std::fputs(text.toUtf8().constData(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // Without a runtime folder from the login session, the program's own private one serves Qt
+    // too, which would otherwise make one in the shared temp folder.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        if (const QString own = Paths::runtimeDirectory(); !own.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
     }
 
     QApplication app(argc, argv);
@@ -71,7 +83,7 @@ int main(int argc, char** argv)
     // One copy per documents folder too, whatever its runtime folder: another
     // login session, seat or container on the same folder would send every
     // queued photo a second time.
-    FolderLock documents(Paths::documentsDirectory(), QLatin1Char('.') + appId + QStringLiteral(".lock"));
+    FolderLock documents(Paths::documentsDirectory());
     const std::chrono::milliseconds wait = relaunching ? kRelaunchWait : std::chrono::milliseconds(0);
     if (channel.tryLock(wait)) {
         switch (documents.tryLock(wait)) {
@@ -82,9 +94,12 @@ int main(int argc, char** argv)
                     + QStringLiteral(" Another copy is using the folder %1.").arg(Paths::documentsDirectory()));
             return 0;
         case FolderLock::Outcome::unavailable:
-            // Nothing can be written there either, and the queues send nothing while so.
-            Log::shared().error("app", QStringLiteral("the documents folder cannot be locked: ") + documents.problem());
-            break;
+            // Unlocked, a second copy could use the folder at the same time and send every photo twice.
+            SingleInstanceGuard::refuseStart(QStringLiteral("Quorvex cannot start"),
+                QStringLiteral("Its documents folder cannot be opened (%1). Make it a folder you can read and "
+                               "write, then start Quorvex again.")
+                    .arg(documents.problem()));
+            return 1;
         }
         channel.listen();
     } else if (relaunching) {
@@ -111,7 +126,9 @@ int main(int argc, char** argv)
         Log::shared().info("app", QStringLiteral("resources in ") + resources);
     else
         Log::shared().error("app", QStringLiteral("no resources: %1 is not a folder").arg(Paths::resourcesLocation()));
+#if QUORVEX_TEST_HOOKS
     QuorvexApp::registerSimulatedDevices();
+#endif
     QuorvexApp quorvex;
     quorvex.setCameraManager(&CanonCameraManager::shared());
     quorvex.setNikonCameraManager(&NikonCameraManager::shared());

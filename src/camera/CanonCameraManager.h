@@ -129,9 +129,10 @@ public:
     QImage lastCapturedImage() const override { return m_lastCapturedImage; }
     void watchCapturedImage(bool watching) override;
     /// Whoever stores the photos as they arrive asks for them at full size: each new
-    /// photo is then decoded from its bytes while its file is written, and handed
-    /// over once by `takeArrivalDecode`. Off, nothing is decoded here.
-    void decodeArrivals(bool wanted);
+    /// photo is then decoded from its bytes as they come over the cable, and handed
+    /// over once by `takeArrivalDecode`, with its picture no larger than `pictureSide`
+    /// made on the way (none for 0). Off, nothing is decoded here.
+    void decodeArrivals(bool wanted, int pictureSide = 0);
     bool decodesArrivals() const { return m_decodeArrivals; }
     /// The full-size decode begun for `file` on its arrival; none when not asked
     /// for, taken already, or `file` is not the newest photo.
@@ -143,6 +144,8 @@ public:
     struct Arrival {
         QString file;
         std::optional<CaptureTag> tag;
+        /// The photo's size upright, read from its header with the download.
+        QSize size;
     };
     const std::optional<Arrival>& lastArrival() const { return m_lastArrival; }
     bool isDownloading() const override { return m_isDownloading; }
@@ -427,6 +430,7 @@ private:
     QString m_newestPhoto;
     int m_capturedImageWatchers = 0;
     bool m_decodeArrivals = false;
+    int m_arrivalPictureSide = 0;
     /// The full-size decode of `m_newestPhoto`, until taken.
     std::shared_ptr<FullSizeDecode> m_arrivalDecode;
     int m_savedPhotoCount = 0;

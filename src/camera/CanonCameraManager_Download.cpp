@@ -2,7 +2,10 @@
 #include "camera/CanonCameraManager.h"
 
 #include "camera/HandleText.h"
+#include "camera/ScratchFolder.h"
 #include "camera/TetheredDownload.h"
+#include "foundation/ArrivingBytes.h"
+#include "foundation/FullSizeDecode.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
@@ -70,12 +73,29 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
             QStringLiteral("not enough free space for %1 in %2").arg(identity->name, m_scratch.path()));
     }
 
-    const auto transfer = [controller, handle] {
+    // The bytes are written as they come over the cable, and a photo stored as it comes is
+    // decoded as they come (the picture the screens show made on the way): both are through
+    // soon after the last byte.
+    const auto arriving = std::make_shared<ArrivingBytes>();
+    const std::shared_ptr<TetheredDownload::Writer> writer
+        = TetheredDownload::Writer::follow(m_executor.backgroundJobs(), m_scratch.path(), arriving);
+    std::shared_ptr<FullSizeDecode> decode;
+    if (m_decodeArrivals && !leftoverOf(ledger->find(handle)))
+        decode = FullSizeDecode::stream(m_executor.backgroundJobs(), arriving, m_arrivalPictureSide);
+    const auto transfer = [controller, handle, arriving] {
         const auto start = std::chrono::steady_clock::now();
-        auto result = controller->downloadObject(handle);
+        // The link's thread only hands each part over: the writer and the decode take it from there.
+        auto result = controller->downloadObject(
+            handle, [&arriving](QByteArrayView part, qsizetype total) { arriving->append(part, total); });
+        if (result)
+            arriving->finish(*result);
+        else
+            arriving->fail();
         return std::pair(std::move(result), std::chrono::nanoseconds(std::chrono::steady_clock::now() - start));
     };
     auto [bytes, transferTime] = co_await m_executor.onDevice(transfer);
+    if (decode && (!bytes || ScratchFolder::extensionFor(*bytes) != QLatin1String("jpg")))
+        letGo(std::exchange(decode, {}));
     // Cut off (a pulled cable): no attempt of its own; the shot waits for the body with its ledger.
     if (!bytes && controller != m_connection.controller())
         co_return DownloadOutcome::noCamera;
@@ -98,21 +118,20 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
         tag = claimed->tag;
         auto encoded = PropertyList::encode(
             QVariantMap{{SidecarKeys::capture, claimed->tag->toMap()}}, PropertyList::Format::xml);
-        if (!encoded)
+        if (!encoded) {
+            letGo(std::exchange(decode, {}));
             co_return failDownload(
                 handle, PhotoLedger::Failure::save, QStringLiteral("Save failed: "), encoded.error());
+        }
         tagBytes = std::move(*encoded);
     }
-    // The write runs off the GUI thread. The photo is announced as soon as its file is complete:
-    // whoever shows or stores it decodes it at the size it needs. Only the tether screen's
-    // picture is made here, at its size, while that screen shows it; and the full-size picture
-    // when the photo is stored as it comes, decoded beside the write from the bytes in memory.
+    // The file is named off the GUI thread. The photo is announced as soon as its file is
+    // complete: whoever shows or stores it decodes it at the size it needs, unless its decode
+    // came with it. Only the tether screen's picture is made here, at its size, while that
+    // screen shows it.
     const bool preview = m_capturedImageWatchers > 0;
-    std::shared_ptr<FullSizeDecode> decode;
-    if (m_decodeArrivals && !leftoverOf(ledger->find(handle)) && ScratchFolder::extensionFor(*bytes) == "jpg")
-        decode = FullSizeDecode::start(m_executor.backgroundJobs(), *bytes);
-    const auto store = [folder = m_scratch.path(), handle, data = std::move(*bytes), tagBytes, preview] {
-        Saved saved{TetheredDownload::store(folder, handle, data, tagBytes), {}};
+    const auto store = [writer, handle, data = std::move(*bytes), tagBytes, preview] {
+        Saved saved{writer->finish(handle, data, tagBytes), {}};
         if (preview && saved.stored.photoSize && saved.stored.file)
             saved.preview = PlatformImage::atMost(data, kCapturedImageSide);
         return saved;
@@ -156,7 +175,7 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     if (ledger->isNewPhoto(handle)) {
         ++m_savedPhotoCount;
         m_savedPhotoURLs.prepend(*stored.file);
-        m_lastArrival = Arrival{*stored.file, std::move(tag)};
+        m_lastArrival = Arrival{*stored.file, std::move(tag), stored.photoSize.value_or(QSize())};
         log.debug("ptp.download",
             QStringLiteral("image saved to ") + *stored.file + QStringLiteral(" (total: ")
                 + QString::number(m_savedPhotoCount) + QLatin1Char(')'));
@@ -194,9 +213,10 @@ void CanonCameraManager::letGo(std::shared_ptr<FullSizeDecode> decode)
         m_executor.submitInBackground([decode = std::move(decode)]() mutable { decode.reset(); });
 }
 
-void CanonCameraManager::decodeArrivals(bool wanted)
+void CanonCameraManager::decodeArrivals(bool wanted, int pictureSide)
 {
     m_decodeArrivals = wanted;
+    m_arrivalPictureSide = pictureSide;
     if (!wanted)
         letGo(std::exchange(m_arrivalDecode, {}));
 }

@@ -48,7 +48,7 @@ bool CanonCameraRoll::startRefresh()
         m_refresh->again = true;
         return false;
     }
-    m_refresh.emplace();
+    m_refresh = Refreshing{};
     return true;
 }
 

@@ -232,6 +232,9 @@ std::expected<void, QString> commitTag(
     return {};
 }
 
+std::expected<QString, QString> commitUnique(PendingFile& pending, const QString& folder, const QString& baseName,
+    const QString& extension, const QByteArray& tag, PendingFile::Storage storage);
+
 std::expected<QString, QString> save(const QString& folder, const QString& baseName, const QString& extension,
     const QByteArray& bytes, const QByteArray& tag, PendingFile::Storage storage)
 {
@@ -240,6 +243,12 @@ std::expected<QString, QString> save(const QString& folder, const QString& baseN
         return std::unexpected(QStringLiteral("cannot create a file in %1: %2").arg(folder, pending.error().message()));
     if (const auto written = pending->append(bytes); !written)
         return std::unexpected(QStringLiteral("cannot write into %1: %2").arg(folder, written.error().message()));
+    return commitUnique(*pending, folder, baseName, extension, tag, storage);
+}
+
+std::expected<QString, QString> commitUnique(PendingFile& pending, const QString& folder, const QString& baseName,
+    const QString& extension, const QByteArray& tag, PendingFile::Storage storage)
+{
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString target = folder + QLatin1Char('/') + candidateName(baseName, extension, n);
         if (!tag.isEmpty()) {
@@ -248,7 +257,7 @@ std::expected<QString, QString> save(const QString& folder, const QString& baseN
             if (const auto tagged = commitTag(folder, target, tag, storage); !tagged)
                 return std::unexpected(tagged.error());
         }
-        const auto committed = pending->commit(target, PendingFile::IfExists::fail);
+        const auto committed = pending.commit(target, PendingFile::IfExists::fail);
         if (committed)
             return target;
         if (committed.error().code != std::make_error_code(std::errc::file_exists))
@@ -263,6 +272,12 @@ std::expected<QString, QString> ScratchFolder::saveUnique(const QString& folder,
     const QString& extension, const QByteArray& bytes, const QByteArray& tag)
 {
     return save(folder, baseName, extension, bytes, tag, PendingFile::Storage::unnamedIfPossible);
+}
+
+std::expected<QString, QString> ScratchFolder::commitUnique(PendingFile& pending, const QString& folder,
+    const QString& baseName, const QString& extension, const QByteArray& tag)
+{
+    return ::commitUnique(pending, folder, baseName, extension, tag, PendingFile::Storage::unnamedIfPossible);
 }
 
 std::expected<QString, QString> ScratchFolder::saveThroughTemporaryName(const QString& folder, const QString& baseName,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/PendingFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -68,6 +70,11 @@ public:
     /// temporary name of this process, then a rename that never replaces.
     static std::expected<QString, QString> saveThroughTemporaryName(const QString& folder, const QString& baseName,
         const QString& extension, const QByteArray& bytes, const QByteArray& tag = {});
+
+    /// The naming half of `saveUnique` for bytes already written into `pending` (a
+    /// file of `folder` written as its bytes came): its tag first, then the first free name.
+    static std::expected<QString, QString> commitUnique(PendingFile& pending, const QString& folder,
+        const QString& baseName, const QString& extension, const QByteArray& tag = {});
 
 private:
     QString m_path;

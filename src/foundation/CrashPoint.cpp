@@ -1,11 +1,12 @@
 #include "foundation/CrashPoint.h"
 
+#if QUORVEX_TEST_HOOKS
+
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 namespace CrashPoint {
 
@@ -44,3 +45,12 @@ void reached(const char* name)
 }
 
 } // namespace CrashPoint
+
+#else
+
+// A program built without the test hooks has no crash points: nothing reads QUORVEX_CRASH_AT.
+void CrashPoint::reached(const char*)
+{
+}
+
+#endif

@@ -104,4 +104,9 @@ std::optional<std::error_code> writeProblem(const QString& folder, qint64 needed
     return std::nullopt;
 }
 
+FileSystemError writeFailure(const QString& folder, qint64 needed)
+{
+    return FileSystemError{folder, writeProblem(folder, needed).value_or(std::make_error_code(std::errc::io_error))};
+}
+
 } // namespace FileSystem

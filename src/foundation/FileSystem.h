@@ -42,4 +42,8 @@ std::optional<qint64> fileSize(const QString& path);
 /// there makes it). Tried by making a file there and dropping it at once.
 std::optional<std::error_code> writeProblem(const QString& folder, qint64 needed = 1);
 
+/// A write of `needed` bytes in `folder` that just failed, with the reason
+/// `writeProblem` finds now (an I/O error when it finds none).
+FileSystemError writeFailure(const QString& folder, qint64 needed = 1);
+
 } // namespace FileSystem

@@ -1,5 +1,6 @@
 #include "foundation/FullSizeDecode.h"
 
+#include "foundation/ArrivingBytes.h"
 #include "foundation/async/JobQueue.h"
 
 #include <utility>
@@ -29,6 +30,22 @@ std::shared_ptr<FullSizeDecode> FullSizeDecode::start(JobQueue& jobs, QByteArray
     return decode;
 }
 
+std::shared_ptr<FullSizeDecode> FullSizeDecode::stream(
+    JobQueue& jobs, std::shared_ptr<const ArrivingBytes> bytes, int pictureSide)
+{
+    std::shared_ptr<FullSizeDecode> decode(new FullSizeDecode);
+    auto unfinished = std::make_shared<Unfinished>(decode);
+    // The job holds a pool thread while the bytes come: it reads them as they arrive.
+    jobs.submit([unfinished, bytes = std::move(bytes), pictureSide]() mutable {
+        FullSizeDecode& target = *unfinished->target;
+        auto photo = PlatformImage::recodedJpeg(*bytes, PlatformImage::kStoredJpegQuality, pictureSide,
+            [&target](std::optional<QImage> picture) { target.pictured(std::move(picture)); });
+        bytes.reset();
+        target.finish(std::move(photo));
+    });
+    return decode;
+}
+
 void FullSizeDecode::finish(std::optional<PlatformImage::RecodedJpeg> photo)
 {
     {
@@ -36,9 +53,29 @@ void FullSizeDecode::finish(std::optional<PlatformImage::RecodedJpeg> photo)
         if (m_done)
             return;
         m_done = true;
+        m_pictured = true;
         m_photo = std::move(photo);
     }
     m_finished.notify_all();
+}
+
+void FullSizeDecode::pictured(std::optional<QImage> picture)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pictured)
+            return;
+        m_pictured = true;
+        m_picture = std::move(picture);
+    }
+    m_finished.notify_all();
+}
+
+std::optional<QImage> FullSizeDecode::picture()
+{
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_pictured; });
+    return m_picture;
 }
 
 std::optional<PlatformImage::RecodedJpeg> FullSizeDecode::take()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -167,14 +168,16 @@ bool canDecode(const QByteArray& data)
         == heif_filetype_yes_supported;
 }
 
-std::optional<QSize> imageSize(const QString& path)
+namespace {
+
+/// The size of the primary image of what `read` put in a new context (under libheif's lock).
+std::optional<QSize> primarySize(const std::function<heif_error(heif_context*)>& read)
 {
     std::lock_guard lock(libheifLock());
     std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
     if (!context)
         return std::nullopt;
-    const QByteArray name = QFile::encodeName(path);
-    if (heif_context_read_from_file(context.get(), name.constData(), nullptr).code != heif_error_Ok)
+    if (read(context.get()).code != heif_error_Ok)
         return std::nullopt;
     heif_image_handle* rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
@@ -184,6 +187,24 @@ std::optional<QSize> imageSize(const QString& path)
     if (size.isEmpty())
         return std::nullopt;
     return size;
+}
+
+} // namespace
+
+std::optional<QSize> imageSize(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return primarySize(
+        [&](heif_context* context) { return heif_context_read_from_file(context, name.constData(), nullptr); });
+}
+
+std::optional<QSize> imageSize(const QByteArray& data)
+{
+    if (!canDecode(data))
+        return std::nullopt;
+    return primarySize([&](heif_context* context) {
+        return heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr);
+    });
 }
 
 std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes)

@@ -20,8 +20,10 @@ bool canDecode(const QByteArray& data);
 /// libheif end its process is only a picture that cannot be decoded.
 std::optional<QImage> decode(const QByteArray& data, qint64 maxBytes);
 
-/// The primary image's size as libheif reports it, read from the file's
-/// header without decoding; none for a file libheif cannot read.
+/// The primary image's size as libheif reports it (upright, as `decode`
+/// gives it), read from the file's header without decoding; none for a file
+/// libheif cannot read.
 std::optional<QSize> imageSize(const QString& path);
+std::optional<QSize> imageSize(const QByteArray& data);
 
 } // namespace HeifDecoder

@@ -1,5 +1,6 @@
 #include "foundation/JpegRecode.h"
 
+#include "foundation/ArrivingBytes.h"
 #include "foundation/HeifDecoder.h"
 #include "foundation/PlatformImage.h"
 
@@ -130,6 +131,130 @@ bool isIccMarker(const jpeg_saved_marker_ptr marker)
         && std::memcmp(marker->data, kIcc, sizeof(kIcc)) == 0;
 }
 
+/// libjpeg's input from bytes still arriving: each refill waits for the next part the link
+/// brings; a link that failed ends the decode with a fault, and a short object with the end
+/// marker, as for a cut-off file.
+struct ArrivingSource : jpeg_source_mgr {
+    const ArrivingBytes* bytes = nullptr;
+    qsizetype taken = 0;
+
+    ArrivingSource()
+        : jpeg_source_mgr{}
+    {
+        init_source = [](j_decompress_ptr) {};
+        fill_input_buffer = &ArrivingSource::fill;
+        skip_input_data = &ArrivingSource::skip;
+        resync_to_restart = jpeg_resync_to_restart;
+        term_source = [](j_decompress_ptr) {};
+    }
+
+    static boolean fill(j_decompress_ptr info)
+    {
+        static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+        auto* source = static_cast<ArrivingSource*>(info->src);
+        const std::optional<QByteArrayView> next = source->bytes->after(source->taken);
+        if (!next)
+            failJpeg(reinterpret_cast<j_common_ptr>(info));
+        if (next->isEmpty()) {
+            source->next_input_byte = kEnd;
+            source->bytes_in_buffer = 2;
+            return TRUE;
+        }
+        source->next_input_byte = reinterpret_cast<const JOCTET*>(next->data());
+        source->bytes_in_buffer = std::size_t(next->size());
+        source->taken += next->size();
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr info, long count)
+    {
+        auto* source = static_cast<ArrivingSource*>(info->src);
+        while (count > long(source->bytes_in_buffer)) {
+            count -= long(source->bytes_in_buffer);
+            source->bytes_in_buffer = 0;
+            fill(info);
+        }
+        if (count > 0) {
+            source->next_input_byte += count;
+            source->bytes_in_buffer -= std::size_t(count);
+        }
+    }
+};
+
+/// A picture a power of two smaller than the decoded one (the largest step that stays at
+/// or above the side asked for), each pixel the mean of the square it stands for, gathered
+/// from the bands as they pass; then scaled smoothly to that side.
+class Reduction {
+public:
+    Reduction(QSize decoded, int side)
+        : m_factor(factorFor(decoded, side))
+        , m_width(decoded.width() / m_factor)
+        , m_height(decoded.height() / m_factor)
+        , m_sums(std::size_t(m_width) * 3, 0)
+        , m_image(m_width, m_height, QImage::Format_RGB32)
+    {
+    }
+
+    void add(const Bands::Band& band)
+    {
+        for (int row = 0; row < band.count; ++row) {
+            const JSAMPLE* pixel = band.rows[std::size_t(row)];
+            unsigned* sum = m_sums.data();
+            for (int x = 0; x < m_width; ++x, sum += 3) {
+                for (int i = 0; i < m_factor; ++i, pixel += 3) {
+                    sum[0] += pixel[0];
+                    sum[1] += pixel[1];
+                    sum[2] += pixel[2];
+                }
+            }
+            if (++m_rowsSummed == m_factor)
+                emitRow();
+        }
+    }
+
+    /// The picture no larger than `side` on either side.
+    QImage scaled(int side) const
+    {
+        if (m_width <= side && m_height <= side)
+            return m_image;
+        const QSize fitted = m_image.size().scaled(QSize(side, side), Qt::KeepAspectRatio);
+        return m_image.scaled(fitted.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+private:
+    static int factorFor(QSize decoded, int side)
+    {
+        const int longer = std::max(decoded.width(), decoded.height());
+        for (const int factor : {8, 4, 2}) {
+            if (longer / factor >= side && std::min(decoded.width(), decoded.height()) / factor >= 1)
+                return factor;
+        }
+        return 1;
+    }
+
+    void emitRow()
+    {
+        if (m_row < m_height) {
+            auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(m_row));
+            const unsigned count = unsigned(m_factor * m_factor);
+            const unsigned* sum = m_sums.data();
+            for (int x = 0; x < m_width; ++x, sum += 3)
+                line[x] = qRgb(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count));
+        }
+        ++m_row;
+        m_rowsSummed = 0;
+        std::fill(m_sums.begin(), m_sums.end(), 0u);
+    }
+
+    int m_factor;
+    int m_width;
+    int m_height;
+    std::vector<unsigned> m_sums;
+    QImage m_image;
+    int m_rowsSummed = 0;
+    int m_row = 0;
+};
+
 class Decoder {
 public:
     Decoder()
@@ -150,12 +275,25 @@ public:
     /// than a decode may be.
     bool open(const QByteArray& data)
     {
+        return open([&](j_decompress_ptr info) {
+            jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(data.constData()),
+                static_cast<unsigned long>(data.size()));
+        });
+    }
+    /// The same from bytes that are still arriving: the decode waits for each next part.
+    bool open(const ArrivingBytes& bytes)
+    {
+        m_source.bytes = &bytes;
+        return open([&](j_decompress_ptr info) { info->src = &m_source; });
+    }
+
+    bool open(const std::function<void(j_decompress_ptr)>& source)
+    {
         if (setjmp(m_failure.jump))
             return false;
         jpeg_create_decompress(&m_info);
         m_created = true;
-        jpeg_mem_src(
-            &m_info, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size()));
+        source(&m_info);
         jpeg_save_markers(&m_info, JPEG_APP0 + 2, 0xFFFF);
         if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK)
             return false;
@@ -174,8 +312,9 @@ public:
 
     QSize size() const { return {int(m_info.output_width), int(m_info.output_height)}; }
 
-    /// Decodes every row into `bands`; false on a fault here or in the encoder.
-    bool readInto(Bands& bands)
+    /// Decodes every row into `bands`, each band shown to `seen` on its way (when given); false
+    /// on a fault here or in the encoder.
+    bool readInto(Bands& bands, Reduction* seen = nullptr)
     {
         if (setjmp(m_failure.jump))
             return false;
@@ -191,6 +330,8 @@ public:
                     return false;
                 band->count += int(read);
             }
+            if (seen)
+                seen->add(*band);
             bands.filled();
         }
         jpeg_finish_decompress(&m_info);
@@ -200,6 +341,7 @@ public:
 private:
     jpeg_decompress_struct m_info{};
     Failure m_failure;
+    ArrivingSource m_source;
     bool m_created = false;
 };
 
@@ -293,6 +435,34 @@ bool needsNoTurning(const QByteArray& data)
     return reader.format() == "jpeg" && reader.transformation() == QImageIOHandler::TransformationNone;
 }
 
+/// The decode of an opened `decoder` fed to the encoder a band at a time on a second thread,
+/// each band shown to `reduced` on its way (when given; `decoded` is then called once the last
+/// row is in, before the encode ends). None when either side failed.
+std::optional<RecodedJpeg> recode(Decoder& decoder, int quality, std::size_t expectedBytes,
+    Reduction* reduced = nullptr, const std::function<void()>& decoded = {})
+{
+    const QSize size = decoder.size();
+    Bands bands(size.width() * 3);
+    Encoder encoder;
+    bool encoded = false;
+    std::thread encoding([&] {
+        encoded = encoder.run(bands, size, quality, expectedBytes);
+        if (!encoded)
+            bands.fail();
+    });
+    const bool read = decoder.readInto(bands, reduced);
+    if (read)
+        bands.finish();
+    else
+        bands.fail();
+    if (read && decoded)
+        decoded();
+    encoding.join();
+    if (!read || !encoded)
+        return std::nullopt;
+    return RecodedJpeg{encoder.bytes(), size};
+}
+
 std::optional<RecodedJpeg> streamed(const QByteArray& data, int quality)
 {
     if (HeifDecoder::canDecode(data) || !needsNoTurning(data))
@@ -300,26 +470,120 @@ std::optional<RecodedJpeg> streamed(const QByteArray& data, int quality)
     Decoder decoder;
     if (!decoder.open(data))
         return std::nullopt;
-    const QSize size = decoder.size();
-    Bands bands(size.width() * 3);
-    Encoder encoder;
-    bool encoded = false;
-    std::thread encoding([&] {
-        encoded = encoder.run(bands, size, quality, std::size_t(data.size()));
-        if (!encoded)
-            bands.fail();
-    });
-    if (decoder.readInto(bands))
-        bands.finish();
-    else
-        bands.fail();
-    encoding.join();
-    if (!encoded)
+    return recode(decoder, quality, std::size_t(data.size()));
+}
+
+/// How far the header of the JPEG that `bytes` begin reaches (through its start-of-scan
+/// segment, where the picture's data begins); 0 while more bytes are needed, -1 for no JPEG.
+qsizetype headerLength(QByteArrayView bytes)
+{
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() < 2)
+        return 0;
+    if (at(0) != 0xFF || at(1) != 0xD8)
+        return -1;
+    qsizetype i = 2;
+    for (;;) {
+        if (i + 4 > bytes.size())
+            return 0;
+        if (at(i) != 0xFF)
+            return -1;
+        const unsigned marker = at(i + 1);
+        if (marker == 0xFF) {
+            ++i; // a fill byte
+            continue;
+        }
+        if (marker == JPEG_EOI || marker == 0x00)
+            return -1;
+        const qsizetype end = i + 2 + ((qsizetype(at(i + 2)) << 8) | at(i + 3));
+        if (end < i + 4)
+            return -1;
+        if (marker == 0xDA)
+            return end <= bytes.size() ? end : 0;
+        i = end;
+    }
+}
+
+/// The plain way, as `recodedJpeg` takes it, with the picture for `picture` made from the decode.
+std::optional<RecodedJpeg> plainRecode(
+    const QByteArray& data, double compressionQuality, int side, const StreamedPicture& picture)
+{
+    const auto image = from(data);
+    if (picture && image && side > 0) // never enlarged
+        picture(std::max(image->width(), image->height()) <= side ? *image : resizedForThumbnail(*image, side));
+    else if (picture)
+        picture(std::nullopt);
+    if (!image)
         return std::nullopt;
-    return RecodedJpeg{encoder.bytes(), size};
+    auto jpeg = jpegData(*image, compressionQuality);
+    if (!jpeg)
+        return std::nullopt;
+    return RecodedJpeg{std::move(*jpeg), image->size()};
 }
 
 } // namespace
+
+std::optional<RecodedJpeg> recodedJpeg(
+    const ArrivingBytes& bytes, double compressionQuality, int pictureSide, const StreamedPicture& picture)
+{
+    bool pictured = false;
+    const auto show = [&](std::optional<QImage> image) {
+        if (picture && !pictured)
+            picture(std::move(image));
+        pictured = true;
+    };
+    const auto quality = jpegQuality(compressionQuality);
+    if (!quality) {
+        show(std::nullopt);
+        return std::nullopt;
+    }
+    // The header first: a picture that needs turning, or has a profile, goes the plain way.
+    qsizetype need = 2;
+    QByteArray header;
+    for (;;) {
+        const std::optional<QByteArrayView> arrived = bytes.atLeast(0, need);
+        if (!arrived)
+            break;
+        const qsizetype length = headerLength(*arrived);
+        if (length < 0) {
+            // A camera's raw file or movie: nothing here to store as a photo.
+            show(std::nullopt);
+            return std::nullopt;
+        }
+        if (length > 0) {
+            header = arrived->first(length).toByteArray();
+            break;
+        }
+        if (arrived->size() < need)
+            break; // the whole object is shorter than a header
+        need = arrived->size() + 1;
+    }
+    if (!header.isEmpty() && needsNoTurning(header)) {
+        Decoder decoder;
+        if (decoder.open(bytes)) {
+            std::optional<Reduction> reduced;
+            if (picture && pictureSide > 0)
+                reduced.emplace(decoder.size(), pictureSide);
+            // The stored JPEG is about as large as the camera's.
+            auto recoded = recode(decoder, *quality, std::size_t(std::max<qsizetype>(bytes.total(), 1 << 20)),
+                reduced ? &*reduced : nullptr, [&] {
+                    if (reduced)
+                        show(reduced->scaled(pictureSide));
+                });
+            if (recoded)
+                return recoded;
+        }
+    }
+    // Anything else once it is all in: the plain way gives the answer.
+    const std::optional<QByteArray> whole = bytes.complete();
+    if (!whole) {
+        show(std::nullopt);
+        return std::nullopt;
+    }
+    if (!picture || pictured)
+        return recodedJpeg(*whole, compressionQuality);
+    return plainRecode(*whole, compressionQuality, pictureSide, show);
+}
 
 std::optional<RecodedJpeg> recodedJpeg(const QByteArray& data, double compressionQuality)
 {
@@ -330,13 +594,7 @@ std::optional<RecodedJpeg> recodedJpeg(const QByteArray& data, double compressio
         return recoded;
     // A picture that needs turning, has a profile, or did not decode here: the plain way, which
     // also gives the answer for bytes that are no picture.
-    const auto image = from(data);
-    if (!image)
-        return std::nullopt;
-    auto jpeg = jpegData(*image, compressionQuality);
-    if (!jpeg)
-        return std::nullopt;
-    return RecodedJpeg{std::move(*jpeg), image->size()};
+    return plainRecode(data, compressionQuality, 0, {});
 }
 
 } // namespace PlatformImage

@@ -38,6 +38,12 @@ QString documentsSubfolder(const QString& name)
     return documentsDirectory() + QLatin1Char('/') + name;
 }
 
+QString workDirectory()
+{
+    QDir().mkpath(documentsDirectory());
+    return privateFolder(documentsSubfolder(QStringLiteral(".work")));
+}
+
 QString cachesDirectory()
 {
     return xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/Quorvex");
@@ -85,18 +91,20 @@ QString runtimeDirectory()
     const QString xdgRuntime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!xdgRuntime.isEmpty())
         return QDir::cleanPath(xdgRuntime);
+    // Never in the shared temp folder, where another user could make the folder first.
+    QDir().mkpath(dataDirectory());
     return privateFolder(fallbackRuntimeDirectory());
 }
 
 QString fallbackRuntimeDirectory()
 {
-    return QDir::tempPath() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    return dataDirectory() + QStringLiteral("/Runtime");
 }
 
 QString privateFolder(const QString& path)
 {
-    // The temp folder is shared by every user: the folder must be ours, a real
-    // folder and closed to others, or anyone could hold our lock or socket.
+    // The folder must be ours, a real folder and closed to others, or anyone
+    // could hold our lock or socket.
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {};

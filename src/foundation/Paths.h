@@ -12,6 +12,11 @@ QString documentsDirectory();
 /// A sub-folder of the documents folder ("Logs", "Sessions", ...).
 QString documentsSubfolder(const QString& name);
 
+/// The documents folder's private area, ".work" in it: files of work under
+/// way (composites being handed off), which no earlier run's leftovers may
+/// outlive. Created with mode 0700; empty when it cannot be made private.
+QString workDirectory();
+
 /// $XDG_CACHE_HOME/Quorvex.
 QString cachesDirectory();
 
@@ -37,7 +42,7 @@ QString resourcesDirectory();
 QString resourcesLocation();
 
 /// Runtime directory for sockets and locks: $XDG_RUNTIME_DIR, else the
-/// private folder "quorvex-<uid>" in the temp folder. Empty when that folder
+/// private folder "Runtime" in dataDirectory(). Empty when that folder
 /// cannot be made private to this user (see privateFolder).
 QString runtimeDirectory();
 

@@ -99,6 +99,13 @@ void PendingFile::discard()
     m_temporaryPath.clear();
 }
 
+void PendingFile::startWriteback()
+{
+    // Only advice: where the file system cannot, the commit's flush does it all.
+    if (m_fd >= 0)
+        ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 std::expected<void, FileSystemError> PendingFile::append(QByteArrayView bytes)
 {
     if (m_fd < 0)

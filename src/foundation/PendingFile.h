@@ -42,6 +42,9 @@ public:
     ~PendingFile();
 
     std::expected<void, FileSystemError> append(QByteArrayView bytes);
+    /// Starts writing what was appended to the disk without waiting for it, so the commit
+    /// that follows a file written over a while finds little left to flush.
+    void startWriteback();
     /// Bytes appended so far.
     qint64 size() const { return m_size; }
 

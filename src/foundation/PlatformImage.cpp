@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -143,6 +144,9 @@ QImage resizedForThumbnail(const QImage& image, double targetSize)
 
 namespace {
 
+// Enough of a file's start to tell a HEIF file (its ftyp box).
+constexpr qint64 kHeifSniffBytes = 64;
+
 std::optional<QSize> uprightSizeOf(QImageReader& reader)
 {
     QSize size = reader.size();
@@ -158,11 +162,20 @@ std::optional<QSize> uprightSizeOf(QImageReader& reader)
 std::optional<QSize> uprightSize(const QString& path)
 {
     QImageReader reader(path);
-    return uprightSizeOf(reader);
+    if (const auto size = uprightSizeOf(reader))
+        return size;
+    // Qt reads no HEIF here: libheif's header, for files that start as one.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !HeifDecoder::canDecode(file.read(kHeifSniffBytes)))
+        return std::nullopt;
+    file.close();
+    return HeifDecoder::imageSize(path);
 }
 
 std::optional<QSize> uprightSize(const QByteArray& data)
 {
+    if (HeifDecoder::canDecode(data))
+        return HeifDecoder::imageSize(data);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -351,5 +351,6 @@ std::expected<void, QString> PropertyList::writeFile(const QString& path, const 
     auto bytes = encode(root, format);
     if (!bytes)
         return std::unexpected(bytes.error());
-    return AtomicFile::write(path, *bytes);
+    // Sidecars carry customers' codes, addresses and the upload key.
+    return AtomicFile::write(path, *bytes, AtomicFile::kPrivatePermissions);
 }

@@ -124,7 +124,7 @@ void RotatingFileLogSink::run()
 void RotatingFileLogSink::openCurrent()
 {
     const QByteArray path = QFile::encodeName(currentPath());
-    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); // it names customers
     if (m_fd < 0)
         return;
     struct stat info { };

@@ -48,11 +48,16 @@ void ThumbnailStore::request(const QString& key)
 
 void ThumbnailStore::request(const QString& key, int maxSide)
 {
+    request(key, maxSide, {});
+}
+
+void ThumbnailStore::request(const QString& key, int maxSide, Maker make)
+{
     const QString entry = entryOf(key, maxSide);
     if (key.isEmpty() || maxSide < 1 || m_cache.contains(entry) || m_underWay.contains(entry))
         return;
     m_underWay.insert(entry);
-    m_waiting.push_back({key, maxSide});
+    m_waiting.push_back({key, maxSide, std::move(make)});
     if (int(m_waiting.size()) > kMaxWaiting) {
         m_underWay.remove(entryOf(m_waiting.front().key, m_waiting.front().side));
         m_waiting.pop_front();
@@ -114,7 +119,7 @@ void ThumbnailStore::rename(const QString& from, const QString& to)
 Co::Task<> ThumbnailStore::make(Wanted wanted)
 {
     auto job = [decoder = m_decoder, wanted]() -> std::optional<QImage> {
-        auto image = decoder(wanted.key, wanted.side);
+        auto image = wanted.make ? wanted.make() : decoder(wanted.key, wanted.side);
         if (image && image->isNull())
             return std::nullopt;
         return image;

@@ -47,6 +47,10 @@ public:
     /// The same for a picture no larger than `maxSide` on either side.
     std::optional<QImage> picture(const QString& key, int maxSide) const;
     void request(const QString& key, int maxSide);
+    /// The same, the picture made by `make` (off the GUI thread, touching only what it
+    /// holds) rather than by the decoder: one made already on the way in, say.
+    using Maker = std::function<std::optional<QImage>()>;
+    void request(const QString& key, int maxSide, Maker make);
     /// The largest picture of `key` held, of those at `sides`; a lookup.
     std::optional<QImage> largestHeld(const QString& key, std::initializer_list<int> sides) const;
     /// Forgets every thumbnail; those under way still arrive.
@@ -71,6 +75,7 @@ private:
     struct Wanted {
         QString key;
         int side = 0;
+        Maker make = {};
     };
     static QString entryOf(const QString& key, int side);
     Co::Task<> make(Wanted wanted);

@@ -1,7 +1,8 @@
 #include "platform/FolderLock.h"
 
+#include "foundation/FileSystem.h"
+
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -16,11 +17,15 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{50};
 
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-FolderLock::FolderLock(QString folder, QString name)
+FolderLock::FolderLock(QString folder)
     : m_folder(std::move(folder))
-    , m_path(m_folder + QLatin1Char('/') + name)
 {
 }
 
@@ -35,14 +40,14 @@ FolderLock::Outcome FolderLock::tryLock(std::chrono::milliseconds wait)
     if (m_held)
         return Outcome::taken;
     if (m_fd < 0) {
-        QDir().mkpath(m_folder);
-        const QByteArray path = QFile::encodeName(m_path);
+        if (const auto made = FileSystem::ensureDirectory(m_folder); !made) {
+            m_problem = made.error().message();
+            return Outcome::unavailable;
+        }
         // Not passed on to programs this one starts: the lock ends with this process.
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (m_fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
-            m_fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); // a lock needs no write
+        m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0) {
-            m_problem = QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+            m_problem = QStringLiteral("%1: %2").arg(m_folder, reason(errno));
             return Outcome::unavailable;
         }
     }
@@ -54,7 +59,7 @@ FolderLock::Outcome FolderLock::tryLock(std::chrono::milliseconds wait)
             return Outcome::taken;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            m_problem = QStringLiteral("%1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+            m_problem = QStringLiteral("%1: %2").arg(m_folder, reason(errno));
             return Outcome::unavailable;
         }
         if (deadline.hasExpired())

@@ -1,9 +1,8 @@
 #include "platform/UsbContainerReader.h"
 
+#include "foundation/HugePages.h"
 #include "platform/UsbDeadline.h"
 #include "ptp/PTPContainer.h"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,19 +13,6 @@ namespace {
 qsizetype roundUp(qsizetype bytes, qsizetype packet)
 {
     return (bytes + packet - 1) / packet * packet;
-}
-
-// Most of a fresh large buffer is not yet backed by memory; with huge pages
-// the kernel zeroes and maps it in far fewer faults. Only advice: where huge
-// pages are off, nothing changes.
-void preferHugePages(QByteArray& buffer)
-{
-    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-    const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (start + static_cast<std::uintptr_t>(buffer.size())) & ~(kHugePage - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -56,8 +42,8 @@ std::expected<qsizetype, UsbError> UsbContainerReader::transferInto(
     return got;
 }
 
-std::expected<QByteArray, UsbError> UsbContainerReader::read(
-    qsizetype maxDataPayloadBytes, std::chrono::milliseconds headerTimeout, const BodyTimeout& bodyTimeout)
+std::expected<QByteArray, UsbError> UsbContainerReader::read(qsizetype maxDataPayloadBytes,
+    std::chrono::milliseconds headerTimeout, const BodyTimeout& bodyTimeout, const DataProgress& progress)
 {
     constexpr qsizetype kHeaderSize = PTPContainerHeader::kSize;
     const UsbDeadline headerDeadline(headerTimeout);
@@ -96,9 +82,15 @@ std::expected<QByteArray, UsbError> UsbContainerReader::read(
                 .arg(limit)));
     }
     const qsizetype length = head.length;
+    // Only the transaction's own data phase is shown: a stale one is dropped above this reader.
+    const bool shown = progress.arrived && head.type == static_cast<std::uint16_t>(PTPContainerType::data)
+        && head.transactionId == progress.transactionId;
+    const DataProgress::Shown none;
     if (m_buffered.size() >= length) {
         QByteArray container = m_buffered.first(length);
         m_buffered.remove(0, length);
+        if (shown && length > kHeaderSize)
+            progress.arrived(QByteArrayView(container).sliced(kHeaderSize), length - kHeaderSize);
         return container;
     }
     if (m_endedShort) {
@@ -107,12 +99,13 @@ std::expected<QByteArray, UsbError> UsbContainerReader::read(
         return std::unexpected(UsbError::protocol(
             QStringLiteral("the container ended after %1 of the %2 bytes its header announced").arg(got).arg(length)));
     }
-    return readBody(std::exchange(m_buffered, {}), length, bodyTimeout(length));
+    return readBody(std::exchange(m_buffered, {}), length, bodyTimeout(length), shown ? progress.arrived : none);
 }
 
 std::expected<QByteArray, UsbError> UsbContainerReader::readBody(
-    QByteArray container, qsizetype length, std::chrono::milliseconds timeout)
+    QByteArray container, qsizetype length, std::chrono::milliseconds timeout, const DataProgress::Shown& shown)
 {
+    constexpr qsizetype kHeaderSize = PTPContainerHeader::kSize;
     const UsbDeadline deadline(timeout);
     qsizetype have = container.size();
     // The rest arrives straight in the container's own buffer; the slack lets
@@ -121,6 +114,15 @@ std::expected<QByteArray, UsbError> UsbContainerReader::readBody(
     container.resize(capacity);
     if (capacity >= kHugePageBufferBytes)
         preferHugePages(container);
+    qsizetype told = kHeaderSize;
+    const auto tell = [&] {
+        const qsizetype upTo = std::min(have, length);
+        if (shown && upTo > told) {
+            shown(QByteArrayView(container.constData() + told, upTo - told), length - kHeaderSize);
+            told = upTo;
+        }
+    };
+    tell();
     while (have < length) {
         if (deadline.expired())
             return std::unexpected(
@@ -130,6 +132,7 @@ std::expected<QByteArray, UsbError> UsbContainerReader::readBody(
         if (!got)
             return std::unexpected(got.error().prefixed(QStringLiteral("after %1 of %2 bytes").arg(have).arg(length)));
         have += *got;
+        tell();
         if (m_endedShort && have < length)
             return std::unexpected(
                 UsbError::protocol(QStringLiteral("the container ended after %1 of the %2 bytes its header announced")

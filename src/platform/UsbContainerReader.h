@@ -5,9 +5,18 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <span>
+
+/// Shown the payload of the data container of one transaction as it arrives: the bytes
+/// since the last call (valid only during the call) and the whole payload's length.
+struct UsbDataProgress {
+    using Shown = std::function<void(QByteArrayView bytes, qsizetype total)>;
+    std::uint32_t transactionId = 0;
+    Shown arrived = {};
+};
 
 /// Reassembles whole PTP containers from an IN endpoint (bulk or interrupt).
 ///
@@ -23,6 +32,7 @@ public:
     using Transfer = std::function<std::expected<qsizetype, UsbError>(std::span<char>, std::chrono::milliseconds)>;
     /// The time the rest of a container of `length` bytes may take.
     using BodyTimeout = std::function<std::chrono::milliseconds(qint64 length)>;
+    using DataProgress = UsbDataProgress;
 
     /// The longest container of any type but data accepted (responses and events are 32 bytes at most).
     static constexpr qsizetype kMaxSmallContainerBytes = 1024;
@@ -40,8 +50,8 @@ public:
     /// The next whole container, header included. Data containers may hold up
     /// to `maxDataPayloadBytes` of payload. The header must arrive within
     /// `headerTimeout`; the rest within `bodyTimeout(length)`.
-    std::expected<QByteArray, UsbError> read(
-        qsizetype maxDataPayloadBytes, std::chrono::milliseconds headerTimeout, const BodyTimeout& bodyTimeout);
+    std::expected<QByteArray, UsbError> read(qsizetype maxDataPayloadBytes, std::chrono::milliseconds headerTimeout,
+        const BodyTimeout& bodyTimeout, const DataProgress& progress = {});
 
     /// Drops bytes kept from earlier transfers (after a cancelled transaction).
     void discardBuffered();
@@ -51,7 +61,7 @@ private:
     std::expected<qsizetype, UsbError> transferInto(
         QByteArray& buffer, qsizetype at, qsizetype bytes, std::chrono::milliseconds timeout);
     std::expected<QByteArray, UsbError> readBody(
-        QByteArray container, qsizetype length, std::chrono::milliseconds timeout);
+        QByteArray container, qsizetype length, std::chrono::milliseconds timeout, const DataProgress::Shown& shown);
 
     Transfer m_transfer;
     qsizetype m_packetSize;

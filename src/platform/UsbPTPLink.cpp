@@ -29,7 +29,8 @@ UsbPTPLink::UsbPTPLink(std::shared_ptr<BulkPipe> pipe)
 }
 
 std::expected<UsbPTPLink::Incoming, UsbError> UsbPTPLink::exchange(std::uint32_t transactionId, QByteArrayView command,
-    QByteArrayView dataOut, const PTPTimeouts& timeouts, qsizetype maxDataInBytes)
+    QByteArrayView dataOut, const PTPTimeouts& timeouts, qsizetype maxDataInBytes,
+    const PTPTransport::DataInProgress& onDataIn)
 {
     if (m_gone)
         return std::unexpected(UsbError::noDevice(QStringLiteral("the device is gone")));
@@ -44,21 +45,22 @@ std::expected<UsbPTPLink::Incoming, UsbError> UsbPTPLink::exchange(std::uint32_t
             return std::unexpected(failed(sent.error(), transactionId, UsbEndpoint::bulkOut)
                                        .prefixed(operation + QStringLiteral(", data-out phase")));
     }
-    auto incoming = receive(transactionId, timeouts, maxDataInBytes);
+    auto incoming = receive(transactionId, timeouts, maxDataInBytes, onDataIn);
     if (!incoming)
         return std::unexpected(failed(incoming.error(), transactionId, UsbEndpoint::bulkIn)
                                    .prefixed(operation + QStringLiteral(", answer")));
     return incoming;
 }
 
-std::expected<UsbPTPLink::Incoming, UsbError> UsbPTPLink::receive(
-    std::uint32_t transactionId, const PTPTimeouts& timeouts, qsizetype maxDataInBytes)
+std::expected<UsbPTPLink::Incoming, UsbError> UsbPTPLink::receive(std::uint32_t transactionId,
+    const PTPTimeouts& timeouts, qsizetype maxDataInBytes, const PTPTransport::DataInProgress& onDataIn)
 {
     Incoming incoming;
     const auto bodyTimeout = [&](qint64 length) { return timeouts.dataTimeoutMs(length); };
+    const UsbContainerReader::DataProgress progress{transactionId, onDataIn};
     int stale = 0;
     for (;;) {
-        auto container = m_reader.read(maxDataInBytes, timeouts.commandTimeoutMs, bodyTimeout);
+        auto container = m_reader.read(maxDataInBytes, timeouts.commandTimeoutMs, bodyTimeout, progress);
         if (!container)
             return std::unexpected(container.error());
         const auto head = *PTPContainer::readHeader(*container);

@@ -41,9 +41,10 @@ public:
     explicit UsbPTPLink(std::shared_ptr<BulkPipe> pipe);
 
     /// One transaction. `command` and `dataOut` are whole containers; `dataOut` is empty when the
-    /// operation has no data-out phase.
+    /// operation has no data-out phase. `onDataIn` is shown the data-in phase as it arrives.
     std::expected<Incoming, UsbError> exchange(std::uint32_t transactionId, QByteArrayView command,
-        QByteArrayView dataOut, const PTPTimeouts& timeouts, qsizetype maxDataInBytes = PTPTransport::kMaxDataInBytes);
+        QByteArrayView dataOut, const PTPTimeouts& timeouts, qsizetype maxDataInBytes = PTPTransport::kMaxDataInBytes,
+        const PTPTransport::DataInProgress& onDataIn = {});
 
     /// True once the device has gone away.
     bool isGone() const { return m_gone; }
@@ -51,8 +52,8 @@ public:
     BulkPipe& pipe() { return *m_pipe; }
 
 private:
-    std::expected<Incoming, UsbError> receive(
-        std::uint32_t transactionId, const PTPTimeouts& timeouts, qsizetype maxDataInBytes);
+    std::expected<Incoming, UsbError> receive(std::uint32_t transactionId, const PTPTimeouts& timeouts,
+        qsizetype maxDataInBytes, const PTPTransport::DataInProgress& onDataIn);
     UsbError failed(UsbError error, std::uint32_t transactionId, std::optional<UsbEndpoint> stalled);
     void recover(std::uint32_t transactionId, std::optional<UsbEndpoint> stalled);
 

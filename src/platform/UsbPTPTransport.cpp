@@ -59,8 +59,8 @@ std::expected<PTPContainerTransport::Incoming, PTPTransportError> UsbPTPTranspor
     if (m_closed || !m_link)
         return std::unexpected(
             PTPTransportError{PTPTransportError::Kind::closed, QStringLiteral("the camera's session is closed")});
-    auto incoming
-        = m_link->exchange(outgoing.transactionId, outgoing.command, outgoing.data, timeouts, outgoing.maxDataInBytes);
+    auto incoming = m_link->exchange(
+        outgoing.transactionId, outgoing.command, outgoing.data, timeouts, outgoing.maxDataInBytes, outgoing.onDataIn);
     if (!incoming) {
         if (m_link->isGone())
             markGone();

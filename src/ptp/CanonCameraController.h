@@ -100,7 +100,8 @@ public:
 
     // Object transfer and property writes.
     /// The object's bytes in one GetObject exchange; never empty.
-    Result<QByteArray> downloadObject(std::uint32_t handle);
+    /// `onDataIn` is shown the object as it arrives (where the link can tell).
+    Result<QByteArray> downloadObject(std::uint32_t handle, PTPTransport::DataInProgress onDataIn = {});
     /// The standard ObjectInfo of one object (strict; a dataset that does not parse is an invalid response).
     Result<PTPObjectInfo> getObjectInfo(std::uint32_t handle);
     /// Every object handle on every storage; empty on any failure.

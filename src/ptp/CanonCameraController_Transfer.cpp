@@ -86,13 +86,14 @@ void CanonCameraController::notifyTransferComplete(std::uint32_t handle, std::st
     Log::shared().debug("ptp.download", QStringLiteral("TransferComplete sent for handle=") + ptpHandleText(handle));
 }
 
-CanonCameraController::Result<QByteArray> CanonCameraController::downloadObject(std::uint32_t handle)
+CanonCameraController::Result<QByteArray> CanonCameraController::downloadObject(
+    std::uint32_t handle, PTPTransport::DataInProgress onDataIn)
 {
     const QString handleText = ptpHandleText(handle);
     Log::shared().debug("ptp.download",
         QStringLiteral("downloadObject handle=") + handleText
             + QStringLiteral(" \u2014 sending Canon GetObject (0x9104) only"));
-    auto response = m_session->send(CanonEOSOpcode::getObject, {handle});
+    auto response = m_session->receive(CanonEOSOpcode::getObject, {handle}, std::move(onDataIn));
     if (!response)
         return std::unexpected(response.error());
     Log::shared().debug("ptp.download",

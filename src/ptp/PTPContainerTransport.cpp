@@ -7,7 +7,8 @@ PTPTransport::Result PTPContainerTransport::exchange(
     std::uint32_t transactionId, const Request& request, const PTPTimeouts& timeouts)
 {
     Outgoing outgoing{request.opcode, transactionId,
-        PTPContainer::command(request.opcode, transactionId, request.parameters), {}, maxDataInBytes()};
+        PTPContainer::command(request.opcode, transactionId, request.parameters), {}, maxDataInBytes(),
+        request.onDataIn};
     if (request.dataOut)
         outgoing.data = PTPContainer::data(request.opcode, transactionId, *request.dataOut);
 

@@ -20,6 +20,8 @@ protected:
         QByteArray data;
         /// The largest data-in payload to accept; a larger one is refused from its header.
         qsizetype maxDataInBytes = kMaxDataInBytes;
+        /// The data-in phase as it arrives, for the backends that can tell.
+        DataInProgress onDataIn = {};
     };
 
     /// The containers the device answered with.

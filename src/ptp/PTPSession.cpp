@@ -58,14 +58,26 @@ PTPSession::PTPSession(std::weak_ptr<PTPTransport> camera, std::shared_ptr<Sleep
 PTPSession::Result PTPSession::send(std::uint16_t opcode, const std::vector<std::uint32_t>& parameters,
     const std::optional<QByteArray>& payload, bool quiet) const
 {
+    return transact(PTPTransport::Request{opcode, parameters, payload, {}}, quiet);
+}
+
+PTPSession::Result PTPSession::receive(
+    std::uint16_t opcode, const std::vector<std::uint32_t>& parameters, PTPTransport::DataInProgress onDataIn) const
+{
+    return transact(PTPTransport::Request{opcode, parameters, std::nullopt, std::move(onDataIn)}, false);
+}
+
+PTPSession::Result PTPSession::transact(PTPTransport::Request request, bool quiet) const
+{
+    const std::uint16_t opcode = request.opcode;
     // Holding the transport for the whole exchange keeps it alive until the answer is in.
     const std::shared_ptr<PTPTransport> transport = camera();
     if (!transport)
         return std::unexpected(PTPError::notConnected(opcode));
     if (!quiet)
-        Log::shared().debug("ptp.wire", sendLine(opcode, parameters, payload ? payload->size() : 0));
+        Log::shared().debug(
+            "ptp.wire", sendLine(opcode, request.parameters, request.dataOut ? request.dataOut->size() : 0));
 
-    PTPTransport::Request request{opcode, parameters, payload};
     auto reply = transport->transact(std::move(request));
     if (!reply)
         return std::unexpected(fromTransport(reply.error(), opcode));

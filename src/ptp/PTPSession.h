@@ -52,6 +52,10 @@ public:
     /// five parameters: the first five are sent, the log line shows all.
     Result send(std::uint16_t opcode, const std::vector<std::uint32_t>& parameters = {},
         const std::optional<QByteArray>& payload = std::nullopt, bool quiet = false) const;
+    /// The same for an operation with a data-in phase that `onDataIn` is shown as it arrives
+    /// (as the transport can tell); the answer holds it whole all the same.
+    Result receive(std::uint16_t opcode, const std::vector<std::uint32_t>& parameters,
+        PTPTransport::DataInProgress onDataIn) const;
 
     /// `send`, repeated while the camera answers Device Busy, `retryDelay`
     /// seconds apart and at most `maxRetries` times (only the first send is
@@ -62,6 +66,8 @@ public:
         double retryDelay = kDefaultRetryDelay, int maxRetries = kDefaultMaxRetries, std::stop_token stop = {}) const;
 
 private:
+    Result transact(PTPTransport::Request request, bool quiet) const;
+
     std::atomic<std::weak_ptr<PTPTransport>> m_camera;
     std::shared_ptr<Sleeper> m_sleeper;
 };

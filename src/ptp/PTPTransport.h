@@ -5,6 +5,7 @@
 #include "ptp/PTPTransportError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <atomic>
 #include <condition_variable>
@@ -28,10 +29,16 @@ class PTPTransport {
 public:
     /// One operation: code, parameters (only the first five are sent), and
     /// the data-out phase when there is one.
+    /// Called on the transport's thread while a data-in phase arrives, with the payload bytes
+    /// that came since the last call (valid only during the call) and the whole payload's
+    /// length; a reader can work on an object as it comes. Not every backend calls it.
+    using DataInProgress = std::function<void(QByteArrayView bytes, qsizetype total)>;
+
     struct Request {
         std::uint16_t opcode = 0;
         std::vector<std::uint32_t> parameters;
         std::optional<QByteArray> dataOut;
+        DataInProgress onDataIn = {};
     };
 
     /// The device's answer: response code and parameters, and the data-in

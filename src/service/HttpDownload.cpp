@@ -92,6 +92,10 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(
 {
     if (!isAllowedUrl(url))
         return std::unexpected(QStringLiteral("only http and https URLs are fetched"));
+    if (limits.httpsOnly && url.scheme() != QLatin1String("https"))
+        return std::unexpected(QStringLiteral("an https service's pictures are fetched over https only"));
+    if (limits.budget && limits.budget->load() <= 0)
+        return std::unexpected(kBudgetSpent);
     if (QCoreApplication::closingDown())
         return std::unexpected(QString::fromLatin1(kEnding));
     if (stop.stop_requested())
@@ -120,7 +124,8 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(
 
     QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
         if (!isAllowedUrl(target)
-            || (url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")))
+            || ((url.scheme() == QLatin1String("https") || limits.httpsOnly)
+                && target.scheme() != QLatin1String("https")))
             fail(QStringLiteral("redirect to %1 refused").arg(target.toString()));
         else
             emit reply->redirectAllowed();
@@ -130,10 +135,18 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(
         if (length.isValid() && length.toLongLong() > limits.maxBytes)
             tooLarge();
     });
+    // What this download has drawn from a shared budget.
+    const auto draw = [&](qsizetype bytes) {
+        if (limits.budget && bytes > 0 && limits.budget->fetch_sub(bytes) < bytes)
+            fail(kBudgetSpent);
+    };
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        body += reply->readAll();
+        const QByteArray chunk = reply->readAll();
+        body += chunk;
         if (body.size() > limits.maxBytes)
             tooLarge();
+        else
+            draw(chunk.size());
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
@@ -151,9 +164,12 @@ std::expected<HttpDownload::Result, QString> HttpDownload::get(
         return std::unexpected(kCancelled);
 
     if (failure.isEmpty()) {
-        body += reply->readAll();
+        const QByteArray rest = reply->readAll();
+        body += rest;
         if (body.size() > limits.maxBytes)
             tooLarge();
+        else
+            draw(rest.size());
     }
     if (!failure.isEmpty())
         return std::unexpected(failure);

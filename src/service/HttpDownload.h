@@ -7,8 +7,10 @@
 
 class QThreadPool;
 
+#include <atomic>
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <stop_token>
 
 /// One HTTP or HTTPS GET with a time limit and a size cap, for worker
@@ -22,6 +24,10 @@ public:
         /// For the whole transfer, redirects included.
         std::chrono::milliseconds timeout{std::chrono::seconds(30)};
         qint64 maxBytes = 50 * 1024 * 1024;
+        /// Only https URLs, redirects included: what an https service names comes over https too.
+        bool httpsOnly = false;
+        /// The bytes every download that shares it may still take, together; unbounded when null.
+        std::shared_ptr<std::atomic<qint64>> budget = nullptr;
     };
 
     struct Result {
@@ -43,6 +49,8 @@ public:
         const QUrl& url, const Limits& limits, std::stop_token stop = {});
 
     static inline const QString kCancelled = QStringLiteral("cancelled");
+    /// The error of a download that a shared budget ran out on.
+    static inline const QString kBudgetSpent = QStringLiteral("the downloads reached their bound of bytes");
 
     /// The threads downloads wait on: they block for the network, so they
     /// get threads of their own instead of the global pool. Owned by the

@@ -4,9 +4,9 @@
 #include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
-#include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "foundation/StandardOutput.h"
+#include "service/ServicePicture.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +88,8 @@ std::optional<Decoded> readImage(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
-    auto image = PlatformImage::from(bytes);
+    // Also what an older version cached: only a JPEG or PNG reaches a decoder.
+    auto image = ServicePicture::decode(bytes);
     if (!image)
         return std::nullopt;
     return Decoded{*image, bytes.size()};
@@ -160,6 +161,7 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
     say(QStringLiteral("Downloading: ") + key + QStringLiteral(" from ") + from);
     const auto failed = [&](const QString& why) {
         say(QStringLiteral("Failed: ") + key + kSeparator + why);
+        Log::shared().error(kLogCategory, QStringLiteral("picture %1 from %2 not loaded: %3").arg(key, from, why));
         return ImageResourceCache::load(key); // the previous file is still there
     };
     const auto download = HttpDownload::get(*url, limits, stop);
@@ -169,9 +171,11 @@ std::optional<QImage> fetchNow(const QString& key, const QString& from, bool for
     say(QStringLiteral("Downloaded: ") + key + kSeparator + QString::number(bytes.size())
         + QStringLiteral(" bytes, HTTP ") + QString::number(download->statusCode));
 
-    const auto image = PlatformImage::from(bytes);
+    const auto image = ServicePicture::decode(bytes);
     if (!image) {
         say(QStringLiteral("Failed to decode: ") + key);
+        Log::shared().error(kLogCategory,
+            QStringLiteral("picture %1 from %2 refused: %3").arg(key, from, ServicePicture::refusal(bytes)));
         return std::nullopt;
     }
     say(QStringLiteral("Decoded: ") + key + kSeparator + sizeText(*image, "px") + QStringLiteral(" (DPI .size=")
@@ -209,10 +213,12 @@ std::optional<QImage> fetchTemplateNow(const QString& subfolder, const QString& 
     if (!download)
         return failed(download.error());
     const QByteArray& bytes = download->body;
-    auto image = PlatformImage::from(bytes);
+    auto image = ServicePicture::decode(bytes);
     if (!image)
-        return failed(
-            QStringLiteral("the answer (HTTP %1, %2 bytes) is no picture").arg(download->statusCode).arg(bytes.size()));
+        return failed(QStringLiteral("the answer (HTTP %1, %2 bytes) is no picture: %3, refused")
+                          .arg(download->statusCode)
+                          .arg(bytes.size())
+                          .arg(ServicePicture::refusal(bytes)));
     if (stop.stop_requested())
         return std::nullopt; // the set is being given up: nothing more is written into it
     const QString dir = templatesPath() + QLatin1Char('/') + subfolder;

@@ -22,10 +22,13 @@
 /// the key exactly; hidden files never count. The extension comes from the
 /// download URL, lower-cased, and only when it is 1 to 8 letters or digits.
 ///
-/// Downloads accept http and https URLs only, end after a time limit and
-/// above a size cap, and replace a cached file atomically: a failed download
-/// or write keeps the previous file. Progress lines ("[ImageCache] ...") go
-/// to standard output.
+/// Downloads accept http and https URLs only (https only when the limits say
+/// so), end after a time limit and above a size cap, and replace a cached
+/// file atomically: a failed download or write keeps the previous file. Only
+/// JPEG and PNG are taken, by their bytes (`ServicePicture`): anything else
+/// is refused with a log line naming the picture and nothing of it is
+/// stored, and no other decoder ever reads a cached file. Progress lines
+/// ("[ImageCache] ...") go to standard output.
 class ImageResourceCache {
 public:
     using Limits = HttpDownload::Limits;

@@ -14,6 +14,7 @@
 
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace {
 
@@ -183,6 +184,7 @@ bool LoginController::endIfCancelled()
     m_loginThumbnail.reset();
     emit stateChanged();
     emit loginCancelled();
+    followHeldLink();
     return true;
 }
 
@@ -208,26 +210,73 @@ void LoginController::takeCredentials(const LoginQRParser::Credentials& credenti
         performLogin();
 }
 
-void LoginController::followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep)
+void LoginController::followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep,
+    std::function<void(const LoginQRParser::Credentials&)> offer)
 {
-    connect(&links, &DeepLinkManager::pendingLoginChanged, this, [this, &links, enterLoginStep] {
+    m_enterLoginStep = std::move(enterLoginStep);
+    m_offerLink = std::move(offer);
+    connect(&links, &DeepLinkManager::pendingLoginChanged, this, [this, &links] {
         const auto credentials = links.pendingLogin();
         if (!credentials)
             return;
         links.setPendingLogin(std::nullopt);
-        takeCredentials(*credentials, false);
-        if (enterLoginStep && enterLoginStep())
-            performLogin();
+        followLink(*credentials);
     });
+}
+
+void LoginController::followLink(const LoginQRParser::Credentials& credentials)
+{
+    if (m_isLoggingIn) {
+        m_heldLink = credentials; // a later link replaces an earlier one
+        return;
+    }
+    if (m_enterLoginStep && m_enterLoginStep()) {
+        takeCredentials(credentials, true);
+        return;
+    }
+    // Logged in: a link from a web page or a mail must not move the station to another account.
+    if (m_offerLink)
+        m_offerLink(credentials);
+}
+
+void LoginController::followHeldLink()
+{
+    if (!m_heldLink)
+        return;
+    // After the login's own signals have been handled: the workflow has moved on by then.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_heldLink || m_isLoggingIn)
+            return;
+        const LoginQRParser::Credentials credentials = *m_heldLink;
+        m_heldLink.reset();
+        followLink(credentials);
+    });
+}
+
+QString LoginController::tooManySets(qsizetype named, int allowed)
+{
+    return QStringLiteral("The service named %1 template sets for this account; at most %2 are taken. Nothing was "
+                          "stored.")
+        .arg(named)
+        .arg(allowed);
+}
+
+QString LoginController::picturesTooLarge(qint64 allowed)
+{
+    return QStringLiteral("The pictures of this account come to more than %1 MB, more than one login may fetch. "
+                          "The login was stopped; template sets not fetched whole were removed.")
+        .arg(allowed / (1024 * 1024));
 }
 
 void LoginController::fail(const QString& message)
 {
     m_isLoggingIn = false;
     m_loginStatus.clear();
+    m_loginThumbnail.reset();
     m_loginError = message;
     emit stateChanged();
     emit loginFailed(message);
+    followHeldLink();
 }
 
 void LoginController::setStatus(const QString& status)
@@ -277,9 +326,28 @@ Co::Task<> LoginController::login(QString account, QString location)
         fail(kInvalidResponse);
         co_return;
     }
+    if (parsed.templateSets.size() > m_limits.maxTemplateSets) {
+        const QString message = tooManySets(parsed.templateSets.size(), m_limits.maxTemplateSets);
+        say(QStringLiteral("Error: ") + message);
+        Log::shared().error("login", message);
+        fail(message);
+        co_return;
+    }
+    // One budget for every picture of this login; an https service's come over https only.
+    HttpDownload::Limits pictures = m_limits.image;
+    pictures.httpsOnly = base->scheme() == QLatin1String("https");
+    pictures.budget = std::make_shared<std::atomic<qint64>>(m_limits.maxPictureBytes);
+    const auto spent = [budget = pictures.budget] { return budget->load() < 0; };
+    const auto failSpent = [this] {
+        const QString message = picturesTooLarge(m_limits.maxPictureBytes);
+        say(QStringLiteral("Error: ") + message);
+        Log::shared().error("login", message);
+        fail(message);
+    };
 
     const bool sameAccount = lastAccount() == account && lastLocationCode() == location;
     m_accountData = parsed;
+    m_signedIn = LoginQRParser::Credentials{account, location};
     QJsonObject fields;
     for (auto it = parsed.fields.cbegin(); it != parsed.fields.cend(); ++it)
         fields.insert(it.key(), it.value());
@@ -294,13 +362,21 @@ Co::Task<> LoginController::login(QString account, QString location)
         say(QStringLiteral("  [%1] %2").arg(set.priority).arg(set.displayTitle));
     TemplateSetStore::save(parsed.templateSets, m_defaults);
 
-    co_await fetchAccountImages(parsed, sameAccount);
+    co_await fetchAccountImages(parsed, sameAccount, pictures);
+    if (spent()) {
+        failSpent();
+        co_return;
+    }
     if (endIfCancelled())
         co_return;
     if (parsed.hasTemplates())
         setStatus(QStringLiteral("Loading templates…"));
     // Also without sets: the folders of sets this account does not have must go.
-    co_await downloadTemplateImagesWithStatus(parsed.templateSets);
+    co_await downloadTemplateImagesWithStatus(parsed.templateSets, pictures);
+    if (spent()) {
+        failSpent();
+        co_return;
+    }
     if (endIfCancelled())
         co_return;
 
@@ -308,9 +384,11 @@ Co::Task<> LoginController::login(QString account, QString location)
     m_loginStatus.clear();
     emit stateChanged();
     emit loginSucceeded();
+    followHeldLink();
 }
 
-Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAccountAsBefore)
+Co::Task<> LoginController::fetchAccountImages(
+    AccountData account, bool sameAccountAsBefore, HttpDownload::Limits pictures)
 {
     // A failed download answers the cached copy: it must never be another account's.
     if (!sameAccountAsBefore) {
@@ -322,8 +400,7 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
     if (account.headerURL().isEmpty()) {
         ImageResourceCache::remove(kHeader);
     } else {
-        auto header
-            = ImageResourceCache::fetch(kHeader, account.headerURL(), true, m_limits.image, m_loginStop.get_token());
+        auto header = ImageResourceCache::fetch(kHeader, account.headerURL(), true, pictures, m_loginStop.get_token());
         const auto image = co_await Co::result(header, this);
         if (image && *image)
             m_headerImage = **image;
@@ -338,7 +415,7 @@ Co::Task<> LoginController::fetchAccountImages(AccountData account, bool sameAcc
             ImageResourceCache::remove(key);
             continue;
         }
-        auto overlay = ImageResourceCache::fetch(key, from, true, m_limits.image, m_loginStop.get_token());
+        auto overlay = ImageResourceCache::fetch(key, from, true, pictures, m_loginStop.get_token());
         co_await Co::result(overlay, this);
     }
 }
@@ -358,7 +435,7 @@ struct PendingSet {
 
 } // namespace
 
-Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> sets)
+Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> sets, HttpDownload::Limits pictures)
 {
     m_loginThumbnail.reset();
     emit stateChanged();
@@ -373,7 +450,7 @@ Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> 
             const QString from = set.url(key);
             if (!from.isEmpty())
                 started.images.append(
-                    {key, ImageResourceCache::fetchTemplate(set.subfolder(), key, from, m_limits.image, stop)});
+                    {key, ImageResourceCache::fetchTemplate(set.subfolder(), key, from, pictures, stop)});
         }
         pending.append(std::move(started));
     };
@@ -427,6 +504,9 @@ Co::Task<> LoginController::downloadTemplateImagesWithStatus(QList<TemplateSet> 
             if (!stop.stop_requested())
                 setStatus(QStringLiteral("Loading %1 %2…").arg(set.set.displayTitle, image.key));
             const auto fetched = co_await Co::result(image.image, this);
+            // The budget ran out: the rest is given up as with a cancel, and the login fails.
+            if (pictures.budget->load() < 0 && !m_loginStop.stop_requested())
+                m_loginStop.request_stop();
             if (!stop.stop_requested() && fetched && *fetched) {
                 m_loginThumbnail = **fetched;
                 emit stateChanged();

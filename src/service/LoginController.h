@@ -31,9 +31,14 @@ class DeepLinkManager;
 class LoginController final : public QObject {
     Q_OBJECT
 public:
+    /// What one login may fetch. An answer with more sets, or pictures that
+    /// together come to more bytes, fails the login with a message that says
+    /// so; sets not fetched whole are removed.
     struct Limits {
         HttpDownload::Limits request{std::chrono::seconds(30), 4 * 1024 * 1024};
         HttpDownload::Limits image{};
+        int maxTemplateSets = 64;
+        qint64 maxPictureBytes = 512ll * 1024 * 1024;
     };
 
     explicit LoginController(DefaultsStore& defaults, QObject* parent = nullptr);
@@ -57,6 +62,10 @@ public:
 
     /// The answer of the last successful login.
     const std::optional<AccountData>& accountData() const { return m_accountData; }
+    /// The account name and location code the last successful login sent: the
+    /// account every session belongs to, whatever the fields hold since. None
+    /// before the first.
+    const std::optional<LoginQRParser::Credentials>& signedIn() const { return m_signedIn; }
     std::optional<QImage> headerImage() const { return m_headerImage; }
     const std::optional<TemplateSet>& selectedTemplateSet() const { return m_selectedTemplateSet; }
     void setSelectedTemplateSet(std::optional<TemplateSet> set);
@@ -86,11 +95,14 @@ public:
     bool loginWithScannedCode(const QString& text);
     /// Fills both fields; logs in when `startLogin`.
     void takeCredentials(const LoginQRParser::Credentials& credentials, bool startLogin);
-    /// Takes every login code that `links` publishes and clears it there.
-    /// `enterLoginStep` is asked each time: true when the workflow is at (or
-    /// has just moved to) its login step, so the login starts; otherwise only
-    /// the fields are filled.
-    void followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep);
+    /// Takes every login code that `links` publishes and clears it there. A
+    /// link logs in only where the operator would: `enterLoginStep` is asked
+    /// (true when the workflow is at, or has just moved to, its login step),
+    /// and then the link fills both fields and logs in. Otherwise nothing
+    /// changes and `offer` is handed the link, for the operator to accept or
+    /// not. A link that comes while a login runs is followed once that ends.
+    void followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep,
+        std::function<void(const LoginQRParser::Credentials&)> offer);
 
     /// The cached live-preview overlay of the chosen set, when the account
     /// composites onto templates; read from the cache at every call.
@@ -102,6 +114,10 @@ public:
     static inline const QString kInvalidLocationCode = QStringLiteral("Invalid location code format.");
     static inline const QString kUnrecognizedCode = QStringLiteral("Unrecognized QR code format");
     static inline const QString kInvalidResponse = QStringLiteral("Invalid response from server");
+    /// The login's failure when the answer names more template sets than `Limits::maxTemplateSets`.
+    static QString tooManySets(qsizetype named, int allowed);
+    /// The login's failure when its pictures came to more than `Limits::maxPictureBytes`.
+    static QString picturesTooLarge(qint64 allowed);
 
 signals:
     /// Any value of the login state changed.
@@ -112,9 +128,13 @@ signals:
 
 private:
     Co::Task<> login(QString account, QString location);
-    Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore);
-    Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets);
+    Co::Task<> fetchAccountImages(AccountData account, bool sameAccountAsBefore, HttpDownload::Limits pictures);
+    Co::Task<> downloadTemplateImagesWithStatus(QList<TemplateSet> sets, HttpDownload::Limits pictures);
     void fail(const QString& message);
+    /// What becomes of a link now (see `followDeepLinks`).
+    void followLink(const LoginQRParser::Credentials& credentials);
+    /// The link that came during the running login, followed after its end.
+    void followHeldLink();
     bool endIfCancelled();
     void setStatus(const QString& status);
     std::optional<QImage> liveOverlay(const QString& key) const;
@@ -128,6 +148,10 @@ private:
     std::optional<QImage> m_loginThumbnail;
     std::optional<QString> m_loginError;
     std::optional<AccountData> m_accountData;
+    std::optional<LoginQRParser::Credentials> m_signedIn;
+    std::function<bool()> m_enterLoginStep;
+    std::function<void(const LoginQRParser::Credentials&)> m_offerLink;
+    std::optional<LoginQRParser::Credentials> m_heldLink;
     std::optional<QImage> m_headerImage;
     std::optional<TemplateSet> m_selectedTemplateSet;
     std::stop_source m_loginStop; // of the login running now

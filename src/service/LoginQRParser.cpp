@@ -8,9 +8,11 @@ namespace LoginQRParser {
 
 namespace {
 
+const QString kPrefix = QStringLiteral("QUASKEN:");
+
 std::optional<Credentials> parseQuasken(const QString& text)
 {
-    static const QString prefix = QStringLiteral("QUASKEN:");
+    const QString& prefix = kPrefix;
     if (!text.toUpper().startsWith(prefix))
         return std::nullopt;
     const QString rest = text.mid(prefix.size());
@@ -51,6 +53,15 @@ std::optional<Credentials> parse(const QString& text)
             return credentials;
     }
     return std::nullopt;
+}
+
+bool isLoginCode(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && (text[start].isSpace() || text[start].category() == QChar::Other_Control))
+        ++start;
+    // The same upper-casing as the reader's, so no spelling it reads passes here.
+    return text.mid(start).toUpper().startsWith(kPrefix);
 }
 
 } // namespace LoginQRParser

@@ -17,4 +17,9 @@ struct Credentials {
 /// The credentials of a login code, or none when the whole text is not one.
 std::optional<Credentials> parse(const QString& text);
 
+/// Whether the text is meant as a login code: its prefix after any white
+/// space or control characters, whatever follows. Every text `parse` reads is
+/// one; a customer's code never is, so the customers' scanner refuses these.
+bool isLoginCode(const QString& text);
+
 } // namespace LoginQRParser

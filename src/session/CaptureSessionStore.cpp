@@ -15,9 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +30,28 @@ constexpr auto category = "capture";
 const QString kBuiltInKeypw = QStringLiteral("7c3e91a4");
 // Enough to get past any burst saved within one moment; a folder that full is broken.
 constexpr int kMaxNameAttempts = 1000;
+
+/// `work(0)` to `work(count - 1)`, shared among a few threads when there are many.
+template <typename Work>
+void inParallel(std::size_t count, const Work& work)
+{
+    constexpr std::size_t kAlone = 64;
+    const std::size_t threads = std::min<std::size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+    if (count < kAlone || threads < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+}
 
 std::optional<QString> codeOf(const std::optional<QVariantMap>& sidecar)
 {
@@ -237,26 +263,46 @@ std::expected<QString, QString> CaptureSessionStore::saveJpeg(const QByteArray& 
 
 CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecode) const
 {
-    Split split;
+    struct Entry {
+        QString path;
+        QDateTime date;
+        std::optional<QSize> size;
+        std::optional<QString> code;
+        std::optional<CaptureTag> tag;
+    };
+    std::vector<Entry> entries;
     const QDir dir(sessionsFolder());
     for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
-        if (info.suffix().toLower() != QLatin1String("jpg"))
-            continue;
-        const QString path = info.absoluteFilePath();
-        // The header says whether the file is a picture and how large, without its pixels.
-        const std::optional<QSize> size = PlatformImage::uprightSize(path);
-        const auto code = codeOf(SessionSidecar::read(path));
-        if (!size) {
-            if (code == basecode)
-                split.unwhole.append(path);
+        if (info.suffix().toLower() == QLatin1String("jpg"))
+            entries.push_back(Entry{info.absoluteFilePath(), creationDate(info), {}, {}, {}});
+    }
+    // Each photo is two small reads of files of its own (the header says whether the file is a
+    // picture and how large, without its pixels; the sidecar whose it is): a folder of
+    // thousands is read by a few threads at once, each sidecar once.
+    inParallel(entries.size(), [&entries](std::size_t i) {
+        Entry& entry = entries[i];
+        entry.size = PlatformImage::uprightSize(entry.path);
+        const std::optional<QVariantMap> sidecar = SessionSidecar::read(entry.path);
+        entry.code = codeOf(sidecar);
+        if (sidecar)
+            entry.tag = CaptureTag::fromMap(sidecar->value(SidecarKeys::capture).toMap());
+    });
+    Split split;
+    for (Entry& entry : entries) {
+        if (!entry.size) {
+            if (entry.code == basecode)
+                split.unwhole.append(entry.path);
             continue;
         }
-        CapturedPhoto photo{QUuid::createUuid(), creationDate(info), path, code.value_or(QString()), *size};
+        CapturedPhoto photo{QUuid::createUuid(), entry.date, entry.path, entry.code.value_or(QString()), *entry.size};
         // Without a readable code a photo is no session's own, and an orphan of every code but "".
-        if (code == basecode)
+        if (entry.code == basecode) {
             split.photos.push_back(std::move(photo));
-        else if (photo.code != basecode)
+        } else if (photo.code != basecode) {
+            if (entry.tag)
+                split.orphanTags.insert(photo.fileURL, std::move(*entry.tag));
             split.orphans.push_back(std::move(photo));
+        }
     }
     std::ranges::stable_sort(split.photos, std::greater<>{}, &CapturedPhoto::date);
     std::ranges::stable_sort(split.orphans, std::greater<>{}, &CapturedPhoto::date);
@@ -321,13 +367,18 @@ int CaptureSessionStore::tidy(std::chrono::seconds olderThan, const std::optiona
     // way), and a photo of no bytes.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThan.count());
     const QDir dir(sessionsFolder());
+    // Names only: a folder of thousands of photos is swept without a look at each file.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QSet<QString> present(names.cbegin(), names.cend());
     int removed = 0;
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        const QString name = info.fileName();
+    for (const QString& name : names) {
         // A photo of no bytes holds nothing to send or show, whatever its age: a save names a photo
         // only once it is whole. It goes with its sidecar, said with the code it was for; the
         // starting session's own stay for its end to say them.
-        if (!name.startsWith(QLatin1Char('.')) && info.suffix().toLower() == QLatin1String("jpg") && info.size() == 0) {
+        if (!name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
+            const QFileInfo info(dir.filePath(name));
+            if (info.size() != 0)
+                continue;
             const QString path = info.absoluteFilePath();
             const QString code = codeOf(SessionSidecar::read(path)).value_or(QString());
             if (sessionCode == code)
@@ -344,8 +395,11 @@ int CaptureSessionStore::tidy(std::chrono::seconds olderThan, const std::optiona
         const bool strayPending
             = name.startsWith(QStringLiteral(".pending-")) && name.endsWith(QStringLiteral(".part"));
         const bool lonelySidecar = !name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".plist"))
-            && !QFileInfo::exists(info.absoluteFilePath().chopped(6));
-        if ((strayPending || lonelySidecar) && info.lastModified() < before && QFile::remove(info.absoluteFilePath())) {
+            && !present.contains(name.chopped(6));
+        if (!strayPending && !lonelySidecar)
+            continue;
+        const QFileInfo info(dir.filePath(name));
+        if (info.lastModified() < before && QFile::remove(info.absoluteFilePath())) {
             Log::shared().info(category, QStringLiteral("removed what an interrupted save left: ") + name);
             ++removed;
         }

@@ -122,6 +122,8 @@ public:
         /// Files named as photos with `basecode` in their sidecar that hold no
         /// picture (empty, cut short): never listed, never handed off.
         QStringList unwhole;
+        /// The capture session each orphan was taken in, by file, for those that have one.
+        QHash<QString, CaptureTag> orphanTags;
     };
     Split loadSplit(const QString& basecode) const;
 

@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
+#include <algorithm>
+#include <expected>
 #include <map>
 
 namespace {
@@ -85,12 +85,14 @@ QImage pictureOf(const CapturedPhoto& photo)
     return PlatformImage::from(file.readAll()).value_or(QImage());
 }
 
-// Composites exist only while they are published, in a folder of this
-// process that nobody else can enter.
+// Composites exist only while they are published, in the documents folder's
+// private area.
 class CompositeFolder {
 public:
-    /// The composite of the photo under the photo's own name, or none.
-    std::optional<QString> write(const CapturedPhoto& photo)
+    /// The composite of the photo under the photo's own name; none when there
+    /// is no overlay to draw it under (the photo goes out as it is), or why it
+    /// could not be written.
+    std::expected<std::optional<QString>, FileSystemError> write(const CapturedPhoto& photo)
     {
         // The overlay is read (and made sparse) before the photo is decoded, once for the photos
         // of its orientation: the two full-size pictures are never held at once.
@@ -107,31 +109,57 @@ public:
         const auto jpeg = composite ? PlatformImage::jpegData(*composite, 0.92) : std::nullopt;
         if (!jpeg)
             return std::nullopt;
-        if (!m_dir) {
-            m_dir.emplace(QDir::tempPath() + QStringLiteral("/quorvex-handoff-XXXXXX"));
-            if (m_dir->isValid())
-                QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
         const QString name = QFileInfo(photo.fileURL).fileName();
-        if (!m_dir->isValid()) {
-            Log::shared().error(category, QStringLiteral("no private temporary folder for the composite of ") + name);
-            return QString();
-        }
-        const QString path = m_dir->filePath(name);
-        if (const auto written = AtomicFile::write(path, *jpeg, AtomicFile::kPrivatePermissions); !written) {
-            Log::shared().error(category, QStringLiteral("composite not written: ") + written.error());
-            return QString();
-        }
+        // Said of the documents folder: the operator knows it, and the private area is on its disk.
+        const auto failed = [&](const QString& why) {
+            Log::shared().error(category, QStringLiteral("composite of %1 not written: %2").arg(name, why));
+            return std::unexpected(FileSystem::writeFailure(Paths::documentsDirectory(), jpeg->size()));
+        };
+        if (m_folder.isEmpty())
+            m_folder = SessionHandOff::compositesFolder();
+        if (m_folder.isEmpty())
+            return failed(QStringLiteral("no private folder for it in ") + Paths::documentsDirectory());
+        const QString path = m_folder + QLatin1Char('/') + name;
+        if (const auto written = AtomicFile::write(path, *jpeg, AtomicFile::kPrivatePermissions); !written)
+            return failed(written.error());
+        CrashPoint::reached("handoff.composited");
         StandardOutput::printLine(QStringLiteral("[Composite] Composited ") + name);
         return path;
     }
 
 private:
-    std::optional<QTemporaryDir> m_dir;
+    QString m_folder;
     std::map<QString, std::optional<PhotoCompositor::SparseOverlay>> m_overlays;
 };
 
+QString compositesPath()
+{
+    return Paths::documentsSubfolder(QStringLiteral(".work/handoff"));
+}
+
 } // namespace
+
+void HandOffReport::add(const HandOffReport& other)
+{
+    delivered += other.delivered;
+    partial += other.partial;
+    undelivered += other.undelivered;
+    for (const FileSystemError& problem : other.problems)
+        addProblem(problem);
+}
+
+void HandOffReport::addProblem(const FileSystemError& problem)
+{
+    const bool named = std::ranges::any_of(problems, [&](const FileSystemError& p) { return p.path == problem.path; });
+    if (!named)
+        problems.append(problem);
+}
+
+QString SessionHandOff::compositesFolder()
+{
+    const QString work = Paths::workDirectory();
+    return work.isEmpty() ? QString() : Paths::privateFolder(compositesPath());
+}
 
 QString SessionHandOff::forUploadFolder()
 {
@@ -191,13 +219,8 @@ HandOffReport SessionHandOff::moveOrphansToForUpload(
 {
     // An orphan keeps its own code: a photo without a sidecar goes out with "".
     HandOffReport report;
-    for (const CapturedPhoto& photo : photos) {
-        const HandOffReport one
-            = handOff({photo}, Source::unchanged, photo.code, account, location, QString(), std::nullopt);
-        report.delivered += one.delivered;
-        report.partial += one.partial;
-        report.undelivered += one.undelivered;
-    }
+    for (const CapturedPhoto& photo : photos)
+        report.add(handOff({photo}, Source::unchanged, photo.code, account, location, QString(), std::nullopt));
     return report;
 }
 
@@ -230,11 +253,20 @@ HandOffReport SessionHandOff::handOff(const std::vector<CapturedPhoto>& photos, 
             file = photo.fileURL;
             if (source == Source::composited) {
                 // No overlay: the photo goes out as it is.
-                if (auto composite = composites.write(photo))
-                    file = composite->isEmpty() ? std::nullopt : composite;
+                auto composite = composites.write(photo);
+                if (!composite) {
+                    report.addProblem(composite.error());
+                    file.reset();
+                } else if (*composite) {
+                    file = **composite;
+                }
             }
-            if (file)
-                staged = PublishingService::stage(*file, metadata, missing);
+            if (file) {
+                PublishingService::Staging staging = PublishingService::stage(*file, metadata, missing);
+                staged = std::move(staging.staged);
+                for (const FileSystemError& problem : staging.failed)
+                    report.addProblem(problem);
+            }
             if (file && *file != photo.fileURL)
                 QFile::remove(*file);
         }
@@ -282,6 +314,13 @@ HandOffReport SessionHandOff::handOff(const std::vector<CapturedPhoto>& photos, 
 
 int SessionHandOff::settleInterruptedHandOffs() const
 {
+    // A composite is made again from its session photo, which stays until every queue has it.
+    if (const auto left = FileSystem::entryNames(compositesPath())) {
+        for (const QString& name : *left) {
+            if (FileSystem::safeDelete(compositesPath() + QLatin1Char('/') + name))
+                Log::shared().info(category, QStringLiteral("removed a composite a hand-off cut short left: ") + name);
+        }
+    }
     const QList<UploadDestination>& destinations = m_destinations;
     QList<UploadDestination> enabled;
     for (const UploadDestination& destination : destinations) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
 #include "session/CaptureSessionStore.h"
 #include "upload/UploadDestination.h"
 
@@ -21,9 +22,15 @@ struct HandOffReport {
     QStringList partial;
     /// No destination took them (none enabled, or every copy failed): kept.
     QStringList undelivered;
+    /// Why copies were not made: each folder that could not be written, once,
+    /// with the system's reason (a full disk, no permission, ...).
+    QList<FileSystemError> problems;
 
     /// Whether every photo left the session folder.
     bool complete() const { return partial.isEmpty() && undelivered.isEmpty(); }
+    /// `other`'s photos added to these, and its problems in folders not named yet.
+    void add(const HandOffReport& other);
+    void addProblem(const FileSystemError& problem);
 };
 
 /// The hand-off of session photos to publishing. Each photo goes to every
@@ -41,6 +48,11 @@ public:
     /// "forUpload" in the documents folder, created on demand.
     static QString forUploadFolder();
 
+    /// Where composites wait while they are published: in the documents
+    /// folder's private area (on the queues' disk, closed to others), never in
+    /// the shared temp folder. Created (0700) on demand; empty when it cannot be.
+    static QString compositesFolder();
+
     /// Publishes each photo unchanged, in the order given. `basecode`,
     /// `account`, `location` and `email` stand in for a photo without a
     /// readable sidecar; `decided` is given at the end of a deferred session.
@@ -50,8 +62,8 @@ public:
 
     /// The same, each photo drawn under the account's frame overlay first
     /// (published under the photo's own name; uncomposited when there is no
-    /// overlay). Composites live in a private temporary folder only while
-    /// they are published.
+    /// overlay). Composites live in `compositesFolder()` only while they are
+    /// published.
     HandOffReport compositeAndMoveToForUpload(const std::vector<CapturedPhoto>& photos, const QString& basecode,
         const QString& account, const QString& location, const QString& email = {},
         const std::optional<DecidedEntry>& decided = std::nullopt) const;
@@ -66,8 +78,9 @@ public:
     /// queue and the record of it: the copies found in the enabled
     /// destinations' queue and done folders (same name, same code) are
     /// recorded, and a photo every enabled destination has leaves the session
-    /// folder instead of being sent again. Run before the queues start. Gives
-    /// how many photos left.
+    /// folder instead of being sent again; a composite the death left behind is
+    /// removed. Run before the queues start and before any hand-off. Gives how
+    /// many photos left.
     int settleInterruptedHandOffs() const;
 
     /// The upload metadata of a photo: the text entries of its sidecar, or,

@@ -146,15 +146,8 @@ SFTPRemoteFile NativeSFTPBackend::remoteFile(QByteArrayView name, const EntryAtt
 
 QString NativeSFTPBackend::keyKindsNote()
 {
-    const QString kinds = QStringLiteral(
-        "Key files in the OpenSSH or PEM form: ed25519 and ECDSA keys, with or without a pass phrase (kept in the "
-        "keyring).");
-    if (!SshConnection::rsaSignsBySha1Only())
-        return kinds + QStringLiteral(" RSA keys too.");
-    return kinds
-        + QStringLiteral(" RSA keys only where the server takes SHA-1 signatures (ssh-rsa): this system's libssh2 %1 "
-                         "signs them no other way, and OpenSSH 8.8 and later refuse that unless told to.")
-              .arg(SshConnection::libraryVersion());
+    return QStringLiteral("Key files in the OpenSSH or PEM form: ed25519, ECDSA and RSA keys, with or without a pass "
+                          "phrase (kept in the keyring).");
 }
 
 NativeSFTPBackend::RemoteTarget NativeSFTPBackend::remoteTarget(const QString& localPath,

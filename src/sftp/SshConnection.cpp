@@ -12,6 +12,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -136,6 +137,14 @@ std::expected<int, QString> connectSocket(const SFTPConfiguration& config, int t
     return std::unexpected(lastError);
 }
 
+// Whether the peer's first line was an SSH greeting: a web server answers the
+// client's greeting with its own words and closes.
+bool speaksSsh(LIBSSH2_SESSION* session)
+{
+    const char* banner = libssh2_session_banner_get(session);
+    return banner && std::string_view(banner).starts_with("SSH-");
+}
+
 // The configuration's key file, when it can serve: read, of a kind the
 // library can use, and with its pass phrase when it has one.
 std::expected<SshKeyFile, SFTPError> usableKey(const SFTPConfiguration& config)
@@ -161,11 +170,6 @@ std::expected<SshKeyFile, SFTPError> usableKey(const SFTPConfiguration& config)
 // Why a server that takes keys may still refuse this one, beyond its not being listed.
 QString keyKindCaveat(SshKeyFile::Kind kind)
 {
-    if (kind == SshKeyFile::Kind::rsa && SshConnection::rsaSignsBySha1Only())
-        return QStringLiteral(
-            ". RSA keys sign by SHA-1 (ssh-rsa) with this system's libssh2 %1, which OpenSSH 8.8 and later "
-            "refuse unless the server allows it (PubkeyAcceptedAlgorithms +ssh-rsa): use an ed25519 or ECDSA key")
-            .arg(SshConnection::libraryVersion());
     if (kind == SshKeyFile::Kind::dsa)
         return QStringLiteral(". DSA keys (ssh-dss) are refused by OpenSSH 7.0 and later unless the server allows "
                               "them: use an ed25519 or ECDSA key");
@@ -211,7 +215,8 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
         if (code == LIBSSH2_ERROR_KEX_FAILURE || code == LIBSSH2_ERROR_KEY_EXCHANGE_FAILURE
             || code == LIBSSH2_ERROR_METHOD_NONE)
             why = QStringLiteral("%1 offers no encryption method this program supports").arg(where(config));
-        else if (code == LIBSSH2_ERROR_BANNER_RECV || code == LIBSSH2_ERROR_SOCKET_DISCONNECT)
+        else if (code == LIBSSH2_ERROR_BANNER_RECV || code == LIBSSH2_ERROR_SOCKET_DISCONNECT
+            || (isDrop(code) && !speaksSsh(session)))
             why = QStringLiteral("%1 closed the connection before the SSH greeting; is it an SSH server?")
                       .arg(where(config));
         return std::unexpected(SFTPError::connectionFailed(why));
@@ -309,12 +314,6 @@ std::expected<void, SFTPError> SshConnection::logInWithKey(const SFTPConfigurati
     return std::unexpected(SFTPError::authenticationFailed(
         QStringLiteral("the key file %1 could not be used: libssh2 %2 cannot read this kind of key")
             .arg(key.path(), libraryVersion())));
-}
-
-bool SshConnection::rsaSignsBySha1Only()
-{
-    // From 1.11 on libssh2 signs with RSA keys by SHA-2 (rsa-sha2-256/512).
-    return !libssh2_version(0x010b00);
 }
 
 QString SshConnection::libraryVersion()

@@ -31,9 +31,7 @@ public:
     /// What a server's status answer to one SFTP request means, in the
     /// operator's words ("permission denied", "the server's disk is full").
     static QString statusText(unsigned long code);
-    /// The SSH library signs with RSA keys by SHA-1 (ssh-rsa) only.
-    static bool rsaSignsBySha1Only();
-    /// "1.10.0".
+    /// "1.11.1".
     static QString libraryVersion();
 
     ~SshConnection();

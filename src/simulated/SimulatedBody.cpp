@@ -43,6 +43,12 @@ void SimulatedBody::vanishDuring(std::uint16_t opcode, qint64 bytes)
     m_vanishings[opcode] = bytes;
 }
 
+void SimulatedBody::answerDataFor(std::uint16_t opcode, QByteArray data)
+{
+    std::lock_guard lock(m_mutex);
+    m_replacedData[opcode] = std::move(data);
+}
+
 std::vector<std::uint16_t> SimulatedBody::operations() const
 {
     std::lock_guard lock(m_mutex);
@@ -55,9 +61,20 @@ std::vector<SimulatedBody::TakenObject> SimulatedBody::takenObjects() const
     return m_taken;
 }
 
+std::vector<SimulatedBody::TakenObject> SimulatedBody::handedOverObjects() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handedOver;
+}
+
 void SimulatedBody::recordTaken(std::uint32_t handle, const QString& name, const QByteArray& bytes)
 {
     m_taken.push_back({handle, name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)});
+}
+
+void SimulatedBody::recordHandedOver(std::uint32_t handle, const QString& name, const QByteArray& bytes)
+{
+    m_handedOver.push_back({handle, name, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)});
 }
 
 std::optional<SimulatedPTPDevice::Answer> SimulatedBody::injectedFault(const Operation& operation)
@@ -94,6 +111,10 @@ SimulatedPTPDevice::Answer SimulatedBody::perform(const Operation& operation)
     if (auto fault = injectedFault(operation))
         return *fault;
     Answer answer = dispatch(operation);
+    if (auto it = m_replacedData.find(operation.opcode); it != m_replacedData.end() && answer.dataIn) {
+        answer.dataIn = std::move(it->second);
+        m_replacedData.erase(it);
+    }
     if (auto it = m_truncations.find(operation.opcode); it != m_truncations.end() && answer.dataIn) {
         answer.truncateDataTo = it->second;
         m_truncations.erase(it);

@@ -34,6 +34,9 @@ public:
     /// The body vanishes from the bus while it answers the next `opcode`,
     /// after `bytes` bytes of that answer have reached the host.
     void vanishDuring(std::uint16_t opcode, qint64 bytes = 0);
+    /// The next data-in phase of `opcode` carries `data` in place of the body's own
+    /// answer: a malformed or unexpected answer, as firmware of other bodies gives.
+    void answerDataFor(std::uint16_t opcode, QByteArray data);
 
     /// Every operation the body was asked for, in order.
     std::vector<std::uint16_t> operations() const;
@@ -47,6 +50,9 @@ public:
     };
     /// Every file the shots since switching on produced, in order.
     std::vector<TakenObject> takenObjects() const;
+    /// Every file the host took from the body's memory and let it free, in order:
+    /// the body keeps no copy of these, so the host must have them.
+    std::vector<TakenObject> handedOverObjects() const;
 
 protected:
     /// Whether the body knows the operation; others answer "Operation not supported".
@@ -58,6 +64,8 @@ protected:
 
     /// Records a file a shot produced; called with `m_mutex` held.
     void recordTaken(std::uint32_t handle, const QString& name, const QByteArray& bytes);
+    /// Records a file freed once the host had it; called with `m_mutex` held.
+    void recordHandedOver(std::uint32_t handle, const QString& name, const QByteArray& bytes);
 
     /// Guards the subclass's state as well.
     mutable std::mutex m_mutex;
@@ -76,7 +84,9 @@ private:
     std::map<std::pair<std::uint16_t, std::uint32_t>, std::uint16_t> m_objectErrors;
     std::map<std::uint16_t, qsizetype> m_truncations;
     std::map<std::uint16_t, qint64> m_vanishings;
+    std::map<std::uint16_t, QByteArray> m_replacedData;
     qint64 m_dataInRate = 0;
     std::vector<std::uint16_t> m_operations;
     std::vector<TakenObject> m_taken;
+    std::vector<TakenObject> m_handedOver;
 };

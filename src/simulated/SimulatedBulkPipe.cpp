@@ -157,6 +157,8 @@ std::expected<void, UsbError> SimulatedBulkPipe::awaitTransfer(
 {
     const auto& queued
         = [&]() -> bool { return endpoint == UsbEndpoint::interruptIn ? !m_interruptIn.empty() : !m_bulkIn.empty(); };
+    if (endpoint == UsbEndpoint::bulkIn && m_options.stalledReadsTimeOutAtOnce)
+        deadline = std::min(deadline, std::chrono::steady_clock::now());
     if (!m_changed.wait_until(lock, deadline, [&] { return queued() || !m_connected || m_halted.contains(endpoint); }))
         return std::unexpected(UsbError::timeout(QStringLiteral("transfer timed out")));
     return usable(endpoint);

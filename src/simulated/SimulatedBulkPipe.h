@@ -28,6 +28,12 @@ public:
         /// Whether the device closes containers that end on a packet boundary
         /// with a zero-length packet (some real devices do not).
         bool zeroLengthPackets = true;
+        /// A bulk-in transfer that finds nothing queued times out at once rather than at
+        /// its deadline. Only for a device that answers at once (no slow link, no silence),
+        /// where every answer is queued before the host reads it, so such a wait could only
+        /// end in the timeout: a host driven on a virtual clock then meets a stalled
+        /// answer without waiting for the real one.
+        bool stalledReadsTimeOutAtOnce = false;
     };
 
     explicit SimulatedBulkPipe(std::shared_ptr<SimulatedPipeDevice> device);

@@ -91,6 +91,12 @@ public:
     /// New pictures are taken but not announced, as a body busy with a long
     /// exposure or a full buffer; turned off, the held ones are announced.
     void holdShots(bool on);
+    /// The body's own shutter button pressed all the way: a shot as a release from the
+    /// host makes, announced in the next GetEvent answer.
+    void pressShutterButton();
+    /// Event records (each its size, code and payload, as the body sends them) for the
+    /// next GetEvent answer, after those the body queued itself: recorded or malformed ones.
+    void queueEventRecords(const QByteArray& records);
     /// Switched off and on again (its battery out while the cable is pulled, say): the
     /// pictures waiting in its memory for the host are gone, the card keeps its own, and
     /// whatever session and mode the host had set are over. Left alone, a body keeps the
@@ -165,6 +171,8 @@ private:
 
     // Shutter, transfer and live view (SimulatedCanonBody_Capture.cpp).
     Answer releaseOn(const Operation& operation);
+    /// A full press: the shot's objects, or the answer why there are none.
+    Answer shoot();
     /// A new picture of shot `number`, announced; `format` is JPEG or CR2.
     void takeObject(std::uint16_t format, int number, bool toHostOnly);
     /// The image quality asks for a raw file beside the JPEG.

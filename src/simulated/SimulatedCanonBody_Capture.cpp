@@ -39,6 +39,17 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::releaseOn(const Operation& operat
     const std::uint32_t press = operation.parameters.empty() ? 0 : operation.parameters[0];
     if (press < kFullPressWithoutFocus)
         return ok(); // a half press focuses; nothing is taken
+    return shoot();
+}
+
+void SimulatedCanonBody::pressShutterButton()
+{
+    std::lock_guard lock(m_mutex);
+    (void)shoot();
+}
+
+SimulatedPTPDevice::Answer SimulatedCanonBody::shoot()
+{
     const std::uint32_t destination = wordValue(CanonProperty::captureDestination);
     const bool toHostOnly = destination == kDestinationHost;
     if (!toHostOnly && !m_cardPresent)
@@ -172,6 +183,8 @@ SimulatedPTPDevice::Answer SimulatedCanonBody::transferComplete(std::uint32_t ha
 {
     // A picture held for the host is let go once the host has it.
     if (Object* found = find(handle); found && found->inMemory) {
+        render(*found);
+        recordHandedOver(handle, found->name, found->bytes);
         m_objects.erase(handle);
         m_releasedHandles.push_back(handle);
     }

@@ -78,6 +78,12 @@ void SimulatedCanonBody::queueRecord(std::uint32_t code, const QByteArray& paylo
     m_pendingRecords.append(record.data);
 }
 
+void SimulatedCanonBody::queueEventRecords(const QByteArray& records)
+{
+    std::lock_guard lock(m_mutex);
+    m_pendingRecords.append(records);
+}
+
 void SimulatedCanonBody::setWordProperty(std::uint16_t code, std::uint32_t value)
 {
     m_values[code] = word(value);

@@ -38,7 +38,8 @@ QString control(const QString& command);
 /// Takes such commands, one a line, on the local socket `name` (a path) and answers each
 /// with a line; true when it listens. For `scripts/run --demo` and tests of the program.
 bool listenForControl(const QString& name);
-/// The same on the socket QUORVEX_SIMULATED_CONTROL names, when it is set.
+/// The same on the socket QUORVEX_SIMULATED_CONTROL names, when it is set: a
+/// name (no folder) of a socket in the private runtime folder.
 bool listenForControlFromEnvironment();
 
 } // namespace SimulatedDevices

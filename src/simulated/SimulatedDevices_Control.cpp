@@ -2,6 +2,7 @@
 #include "simulated/SimulatedDevices.h"
 
 #include "foundation/Log.h"
+#include "foundation/Paths.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -40,7 +41,19 @@ bool listenForControl(const QString& name)
 
 bool listenForControlFromEnvironment()
 {
-    return listenForControl(qEnvironmentVariable("QUORVEX_SIMULATED_CONTROL"));
+    const QString name = qEnvironmentVariable("QUORVEX_SIMULATED_CONTROL");
+    if (name.isEmpty())
+        return false;
+    // Only in the private runtime folder: a socket in a shared folder would let anyone pull the cables.
+    const QString folder = Paths::runtimeDirectory();
+    if (name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) || folder.isEmpty()) {
+        Log::shared().error("usb",
+            QStringLiteral("simulated device control: QUORVEX_SIMULATED_CONTROL must be a name, the socket is made in "
+                           "the runtime folder (%1), not \"%2\"")
+                .arg(folder, name));
+        return false;
+    }
+    return listenForControl(folder + QLatin1Char('/') + name);
 }
 
 } // namespace SimulatedDevices

@@ -243,8 +243,14 @@ SimulatedPTPDevice::Answer SimulatedNikonBody::dispatch(const Operation& operati
         return ok();
     case NikonOpCode::afDrive: return ok();
     case NikonOpCode::getEvent: return eventBlock();
-    case NikonOpCode::delImageSDRAM:
-        return m_memory.erase(parameter(0)) > 0 ? ok() : code(PTPResponse::invalidObjectHandle);
+    case NikonOpCode::delImageSDRAM: {
+        const auto freed = m_memory.find(parameter(0));
+        if (freed == m_memory.end())
+            return code(PTPResponse::invalidObjectHandle);
+        recordHandedOver(freed->first, freed->second.name, freed->second.bytes);
+        m_memory.erase(freed);
+        return ok();
+    }
     default: return ok();
     }
 }

@@ -1,17 +1,26 @@
 #include "upload/HttpPostSender.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QLocale>
+#include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpSocket>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +194,10 @@ void HttpPostSender::connectTo(QTcpSocket* socket, bool reused)
 {
     m_socket = socket;
     m_reused = reused;
+    // The socket closes its descriptor as it reports the end: this one stays,
+    // so the system can still say how a kept connection ended.
+    if (reused)
+        m_keptDescriptor = ::fcntl(int(socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
     socket->setParent(this);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpPostSender::written);
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpPostSender::received);
@@ -223,6 +236,9 @@ void HttpPostSender::abort()
 
 void HttpPostSender::releaseSocket(bool keep)
 {
+    delete std::exchange(m_writable, nullptr); // watches the socket's descriptor: gone first
+    if (m_keptDescriptor >= 0)
+        ::close(std::exchange(m_keptDescriptor, -1));
     if (!m_socket)
         return;
     QTcpSocket* socket = std::exchange(m_socket, nullptr);
@@ -249,6 +265,12 @@ std::optional<qint64> HttpPostSender::unacknowledged() const
         || ::ioctl(int(m_socket->socketDescriptor()), SIOCOUTQ, &queued) != 0)
         return std::nullopt;
     return queued;
+}
+
+qint64 HttpPostSender::requestBytesNotTaken() const
+{
+    const qint64 handedOver = m_socket ? m_written : 0;
+    return std::max<qint64>(0, m_head.size() + m_total - handedOver) + unacknowledged().value_or(0);
 }
 
 void HttpPostSender::peerTook()
@@ -299,8 +321,60 @@ void HttpPostSender::start()
     // a post. Qt's own client and curl do the same.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     touched();
+    // A plain connection and a body file: the system sends it from the file
+    // itself, the bytes copied neither into this process nor into the socket's buffer.
+    auto* file = qobject_cast<QFile*>(m_body.data());
+    const bool proxied = m_socket->proxy().type() != QNetworkProxy::NoProxy
+        && (m_socket->proxy().type() != QNetworkProxy::DefaultProxy
+            || QNetworkProxy::applicationProxy().type() != QNetworkProxy::NoProxy);
+    if (!qobject_cast<QSslSocket*>(m_socket) && file && file->handle() >= 0 && !proxied
+        && m_socket->socketDescriptor() >= 0) {
+        m_writable = new QSocketNotifier(m_socket->socketDescriptor(), QSocketNotifier::Write, this);
+        m_writable->setEnabled(false);
+        connect(m_writable, &QSocketNotifier::activated, this, &HttpPostSender::sendFromFile);
+        sendFromFile();
+        return;
+    }
     m_socket->write(m_head);
     send();
+}
+
+void HttpPostSender::sendFromFile()
+{
+    const int socket = int(m_socket->socketDescriptor());
+    const int file = static_cast<QFile*>(m_body.data())->handle();
+    while (!m_done && m_written < m_head.size() + m_total) {
+        ssize_t n = 0;
+        if (m_written < m_head.size()) {
+            n = ::send(
+                socket, m_head.constData() + m_written, size_t(m_head.size() - m_written), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } else {
+            off_t at = off_t(m_queued);
+            n = ::sendfile(socket, file, &at, size_t(std::min(kPiece, m_total - m_queued)));
+            if (n == 0) {
+                fail(QStringLiteral("Cannot read the request body: it ends before its size"));
+                return;
+            }
+            if (n > 0)
+                m_queued += n;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            m_writable->setEnabled(true); // on once the system has room again
+            peerTook();
+            return;
+        }
+        if (n < 0) {
+            // The connection ended under the request: as the socket would have said it.
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            if (!sendAgainOnNewConnection())
+                fail(why);
+            return;
+        }
+        m_written += n;
+    }
+    if (m_writable)
+        m_writable->setEnabled(false);
+    peerTook();
 }
 
 void HttpPostSender::send()
@@ -310,14 +384,15 @@ void HttpPostSender::send()
             fail(QStringLiteral("The request body is gone"));
             return;
         }
-        m_piece.resize(qsizetype(std::min(kPiece, m_total - m_queued)));
-        const qint64 n = m_body->read(m_piece.data(), m_piece.size());
-        if (n <= 0) {
+        // A piece of its own each time: the socket keeps it as it is, without
+        // copying it into its buffer (8 MB a photo less to move).
+        const QByteArray piece = m_body->read(std::min(kPiece, m_total - m_queued));
+        if (piece.isEmpty()) {
             fail(QStringLiteral("Cannot read the request body: ") + m_body->errorString());
             return;
         }
-        m_socket->write(m_piece.constData(), n);
-        m_queued += n;
+        m_socket->write(piece);
+        m_queued += piece.size();
     }
 }
 
@@ -350,14 +425,25 @@ void HttpPostSender::received()
     }
 }
 
+bool HttpPostSender::resetByThePeer() const
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return m_keptDescriptor >= 0 && ::getsockopt(m_keptDescriptor, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+        && info.tcpi_state == TCP_CLOSE;
+}
+
 bool HttpPostSender::sendAgainOnNewConnection()
 {
     // The server closed the kept connection as the request went out, before it
     // had all of it and without a word: the body goes once more, over a
-    // connection of its own. One that had the whole request may have acted on
-    // it, and that is for the caller to judge.
+    // connection of its own. So it does when the server reset the connection,
+    // which it does when it closes with bytes of the request unread (it let
+    // the connection go just as the request came). One that read the whole
+    // request and closed may have acted on it, and that is for the caller to judge.
     const bool allHandedOver = m_queued >= m_total && m_socket->bytesToWrite() == 0;
-    if (!m_reused || m_parser.anyBytes() || allHandedOver || !m_body || m_body->isSequential() || !m_body->seek(0))
+    if (!m_reused || m_parser.anyBytes() || (allHandedOver && !resetByThePeer()) || !m_body || m_body->isSequential()
+        || !m_body->seek(0))
         return false;
     releaseSocket(false);
     m_queued = 0;

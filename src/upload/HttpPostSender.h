@@ -14,6 +14,7 @@
 #include <optional>
 
 class QIODevice;
+class QSocketNotifier;
 class QTcpSocket;
 
 /// Connections an answer left open, one per origin (scheme, host, port), on
@@ -56,10 +57,14 @@ private:
 /// it fails only when the peer's system acknowledged no byte of it and no
 /// byte of an answer came for the stall time (bytes still buffered on their
 /// way out count as not taken), so a slow link that keeps moving is never cut,
-/// and after the last byte was taken the answer has the stall time to begin. Given a pool, it posts over a connection
-/// kept there and gives the connection back when the answer leaves it open. A connection that drops is reported, never
-/// opened again, with one exception: a kept connection that ends before the whole request went out and without a byte
-/// of an answer (the server closed it as it came) is replaced by a new one, and the body sent once more over that.
+/// and after the last byte was taken the answer has the stall time to begin.
+/// Given a pool, it posts over a connection kept there and gives the
+/// connection back when the answer leaves it open. A connection that drops is
+/// reported, never opened again, with one exception: a kept connection that
+/// ends without a byte of an answer before the whole request went out, or that
+/// the server reset with part of the request unread (it let the connection go
+/// as the request came), is replaced by a new one, and the body sent once more
+/// over that.
 class HttpPostSender final : public QObject {
     Q_OBJECT
 public:
@@ -93,6 +98,10 @@ public:
     /// Stops at once, without `finished`.
     void abort();
 
+    /// Bytes of the request (head and body) the peer has not taken yet: not
+    /// handed to the system, or not acknowledged by the peer's.
+    qint64 requestBytesNotTaken() const;
+
     /// The request line and headers sent before a body of `bodyBytes`.
     static QByteArray requestHead(const QUrl& url, const QByteArray& contentType, qint64 bodyBytes);
 
@@ -106,6 +115,9 @@ private:
     void open();
     void start();
     void send();
+    /// Sends the head and the body file by the system's own calls (plain
+    /// connections), as far as the system takes them now.
+    void sendFromFile();
     void written(qint64 bytes);
     void received();
     void closed();
@@ -113,6 +125,8 @@ private:
     /// A kept connection ended before an answer: true when the body goes
     /// again over a new one.
     bool sendAgainOnNewConnection();
+    /// The kept connection ended by the server's reset, not its orderly close.
+    bool resetByThePeer() const;
     void finish(Result result);
     void fail(const QString& why, bool timedOut = false);
     /// The peer took a byte or said one: the stall clock starts again.
@@ -134,8 +148,9 @@ private:
     QPointer<HttpConnectionPool> m_pool;
     QTcpSocket* m_socket = nullptr;
     bool m_reused = false;
+    int m_keptDescriptor = -1; // of a kept connection's socket, while this post has it
+    QSocketNotifier* m_writable = nullptr; // while the system sends the body file
     QByteArray m_head;
-    QByteArray m_piece;
     qint64 m_total = 0;
     qint64 m_queued = 0; // body bytes given to the socket
     qint64 m_written = 0; // head and body bytes the socket wrote

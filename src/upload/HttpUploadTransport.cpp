@@ -11,6 +11,9 @@ namespace {
 // Progress reaches the other thread no more often: each report there
 // repaints the banner.
 constexpr qint64 kReportEveryMs = 50;
+// A post stopped by a pause this near its end may already be whole at the
+// service: it ends as any other instead, so its photo never goes twice.
+constexpr qint64 kStillTakenBytes = 64 * 1024;
 
 } // namespace
 
@@ -27,6 +30,17 @@ public:
         // Children go after this: no sender reports on its way out.
         for (const Running& running : std::as_const(m_running))
             running.sender->abort();
+    }
+
+    /// Starts `post` once `after` ends, at once when it has.
+    void startAfter(quint64 after, quint64 post, const QUrl& url, const QByteArray& contentType,
+        const QString& bodyPath, std::chrono::milliseconds stallTimeout)
+    {
+        if (!m_running.contains(after)) {
+            start(post, url, contentType, bodyPath, stallTimeout);
+            return;
+        }
+        m_waiting.insert(after, {post, url, contentType, bodyPath, stallTimeout});
     }
 
     void start(quint64 post, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
@@ -61,10 +75,27 @@ public:
 
     void abort(quint64 post)
     {
+        dropWaiting(post); // one still waiting never starts
         end(post);
         // After the report of a post that ended before this abort, if it did.
         QMetaObject::invokeMethod(
             m_transport, [t = m_transport, post] { t->settleAbort(post); }, Qt::QueuedConnection);
+    }
+
+    void withdraw(quint64 post, bool unlessTaken)
+    {
+        if (!dropWaiting(post)) {
+            // Began: it ends as any other post, unless it is stopped part way.
+            // The peer's system may hold back its last acknowledgement a while
+            // after the peer read all: so near the end, it ends as any other.
+            const auto running = m_running.constFind(post);
+            if (!unlessTaken || running == m_running.cend()
+                || running->sender->requestBytesNotTaken() <= kStillTakenBytes)
+                return;
+            end(post);
+        }
+        QMetaObject::invokeMethod(
+            m_transport, [t = m_transport, post] { t->deliverWithdrawn(post); }, Qt::QueuedConnection);
     }
 
 private:
@@ -73,6 +104,25 @@ private:
         QFile* body = nullptr;
         QElapsedTimer reported;
     };
+    struct Waiting {
+        quint64 post = 0;
+        QUrl url;
+        QByteArray contentType;
+        QString bodyPath;
+        std::chrono::milliseconds stallTimeout;
+    };
+
+    /// Forgets a post that waits for another; false when none waits.
+    bool dropWaiting(quint64 post)
+    {
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+            if (it->post == post) {
+                m_waiting.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
 
     /// Lets go of a post's sender and body; false when it had ended.
     bool end(quint64 post)
@@ -85,6 +135,12 @@ private:
         running.sender->abort(); // nothing more from it, if it still runs
         running.sender->deleteLater();
         running.body->deleteLater();
+        // The post waiting for this one goes now, over the connection it left.
+        if (const auto waiting = m_waiting.find(post); waiting != m_waiting.end()) {
+            const Waiting next = *waiting;
+            m_waiting.erase(waiting);
+            start(next.post, next.url, next.contentType, next.bodyPath, next.stallTimeout);
+        }
         return true;
     }
 
@@ -103,6 +159,7 @@ private:
     HttpUploadTransport* m_transport;
     HttpConnectionPool* m_pool;
     QHash<quint64, Running> m_running;
+    QHash<quint64, Waiting> m_waiting; // by the post each waits for
 };
 
 HttpUploadTransport::HttpUploadTransport(QObject* parent)
@@ -139,6 +196,20 @@ quint64 HttpUploadTransport::post(
     return post;
 }
 
+quint64 HttpUploadTransport::postAfter(quint64 after, const QUrl& url, const QByteArray& contentType,
+    const QString& bodyPath, std::chrono::milliseconds stallTimeout)
+{
+    const quint64 post = ++m_lastPost;
+    m_live.insert(post);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, after, post, url, contentType, bodyPath, stallTimeout] {
+            worker->startAfter(after, post, url, contentType, bodyPath, stallTimeout);
+        },
+        Qt::QueuedConnection);
+    return post;
+}
+
 void HttpUploadTransport::abort(quint64 post)
 {
     if (!m_live.remove(post))
@@ -146,6 +217,21 @@ void HttpUploadTransport::abort(quint64 post)
     m_aborting.insert(post);
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker, post] { worker->abort(post); }, Qt::QueuedConnection);
+}
+
+void HttpUploadTransport::withdraw(quint64 post, bool unlessTaken)
+{
+    if (!m_live.contains(post))
+        return;
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, post, unlessTaken] { worker->withdraw(post, unlessTaken); },
+        Qt::QueuedConnection);
+}
+
+void HttpUploadTransport::deliverWithdrawn(quint64 post)
+{
+    if (m_live.remove(post))
+        emit withdrawn(post);
 }
 
 void HttpUploadTransport::deliverProgress(quint64 post, qint64 sent, qint64 total)

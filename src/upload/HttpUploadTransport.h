@@ -29,9 +29,21 @@ public:
     /// `stallTimeout`.
     quint64 post(const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
         std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
+    /// The same, started on the post's thread the moment post `after` ends,
+    /// however it ends (at once when it has): the next photo follows the
+    /// last one's answer over the connection it leaves, with no turn of the
+    /// asking thread between them.
+    quint64 postAfter(quint64 after, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
+        std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
     /// Stops the post; neither `progress` nor `finished` follows for it, but
     /// `aborted` does, once the post's thread has stopped it.
     void abort(quint64 post);
+    /// Drops a post still waiting for another (`postAfter`): `withdrawn`
+    /// follows. One that began runs to its end as any other and says so with
+    /// `finished`; with `unlessTaken`, only when the peer took its whole
+    /// request (it waits for the answer), else it is stopped and `withdrawn`
+    /// follows too.
+    void withdraw(quint64 post, bool unlessTaken = false);
 
 signals:
     /// Body bytes the peer took, at most every 50 ms and once at the end.
@@ -41,12 +53,16 @@ signals:
     /// it had ended when it ended before the abort reached it (an answer read
     /// just then), else it is null.
     void aborted(quint64 post, const HttpPostSender::Result* ended);
+    /// A withdrawn post never began, or was stopped before the peer took
+    /// all of it: the service cannot hold it whole.
+    void withdrawn(quint64 post);
 
 private:
     class Worker;
     void deliverProgress(quint64 post, qint64 sent, qint64 total);
     void deliverFinished(quint64 post, const HttpPostSender::Result& result);
     void settleAbort(quint64 post);
+    void deliverWithdrawn(quint64 post);
 
     QThread m_thread;
     Worker* m_worker = nullptr;

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <expected>
 
 namespace {
 
@@ -27,13 +27,15 @@ QString sidecarOf(const QString& target)
     return target + QStringLiteral(".plist");
 }
 
-std::optional<PublishingService::Staged> stageCopy(
+std::expected<PublishingService::Staged, FileSystemError> stageCopy(
     const QString& file, const QVariantMap& sidecar, const UploadDestination& destination)
 {
     const QString folder = destination.queueFolderURL();
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        Log::shared().info(category, QStringLiteral("mkdir failed for %1: cannot create the folder").arg(folder));
-        return std::nullopt;
+    if (const auto made = FileSystem::ensureDirectory(folder); !made || !QFileInfo(folder).isDir()) {
+        const FileSystemError failure
+            = made ? FileSystemError{folder, std::make_error_code(std::errc::not_a_directory)} : made.error();
+        Log::shared().info(category, QStringLiteral("mkdir failed for ") + failure.message());
+        return std::unexpected(failure);
     }
     PublishingService::Staged staged = PublishingService::stagedCopy(destination, QFileInfo(file).fileName());
     const bool inPlace = QFileInfo(staged.target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()
@@ -48,7 +50,7 @@ std::optional<PublishingService::Staged> stageCopy(
             Log::shared().info(
                 category, QStringLiteral("copy failed for %1: %2").arg(staged.target, source.errorString()));
             QFile::remove(staged.part);
-            return std::nullopt;
+            return std::unexpected(FileSystem::writeFailure(folder, QFileInfo(file).size()));
         }
     }
     const QString sidecarPath = sidecarOf(staged.target);
@@ -56,7 +58,7 @@ std::optional<PublishingService::Staged> stageCopy(
         Log::shared().info(category, QStringLiteral("sidecar failed for %1: %2").arg(sidecarPath, written.error()));
         if (!staged.part.isEmpty())
             QFile::remove(staged.part);
-        return std::nullopt;
+        return std::unexpected(FileSystem::writeFailure(folder));
     }
     return staged;
 }
@@ -86,24 +88,25 @@ QSet<QUuid> publish(const QString& file, const QMap<QString, QString>& metadata,
 QSet<QUuid> publish(
     const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations)
 {
-    return commit(file, stage(file, metadata, destinations));
+    return commit(file, stage(file, metadata, destinations).staged);
 }
 
-QList<Staged> stage(
-    const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations)
+Staging stage(const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations)
 {
     // Written even when empty: a queue only takes a photo that has its sidecar.
     QVariantMap sidecar;
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         sidecar.insert(it.key(), it.value());
-    QList<Staged> staged;
+    Staging staging;
     for (const UploadDestination& destination : destinations) {
         if (!destination.enabled)
             continue;
         if (auto copy = stageCopy(file, sidecar, destination))
-            staged.append(*copy);
+            staging.staged.append(*copy);
+        else
+            staging.failed.append(copy.error());
     }
-    return staged;
+    return staging;
 }
 
 QSet<QUuid> commit(const QString& file, const QList<Staged>& staged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/FileSystem.h"
+
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -34,9 +36,15 @@ struct Staged {
     QString part;
     QString target;
 };
+/// What `stage` made ready, and where it could not.
+struct Staging {
+    QList<Staged> staged;
+    /// The queue folders that took no copy, each with the system's reason (a full disk, no permission, ...).
+    QList<FileSystemError> failed;
+};
 /// `publish` in two halves, so a caller can write down who has the photo
 /// between them: no queue can send a copy before `commit` puts it in place.
-QList<Staged> stage(
+Staging stage(
     const QString& file, const QMap<QString, QString>& metadata, const QList<UploadDestination>& destinations);
 /// The copies of `file` staged moved into place; the ids of the destinations that have it.
 QSet<QUuid> commit(const QString& file, const QList<Staged>& staged);

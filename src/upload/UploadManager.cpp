@@ -79,6 +79,7 @@ void UploadManager::update(const UploadDestination& destination)
                 QString::number(m_destination.retryDelay, 'f', 1),
                 m_uploadURL ? ServiceEndpoint::redacted(*m_uploadURL) : QStringLiteral("(none)")));
     emit destinationChanged();
+    m_pipeline.recheckQueued();
     const bool unstopped = stoppedBefore && !stopReason();
     if (stopReason() != stoppedBefore)
         emit stopReasonChanged();
@@ -142,8 +143,10 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
         };
         UploadQueue::Scanned result = co_await Co::runOn(*m_scanJobs, this, job);
         const UploadQueue::Merged merged = m_queue.take(result);
-        if (merged.changed)
+        if (merged.changed) {
             emit itemsChanged();
+            m_pipeline.recheckQueued(); // a photo that sorts before the queued one goes first
+        }
         const bool added = merged.added;
         if (result.doneCount)
             setDoneOnDiskCount(*result.doneCount);
@@ -179,6 +182,7 @@ bool UploadManager::setFolderProblem(const std::optional<QString>& problem)
         Log::shared().info(category, QStringLiteral("the queue's folders can be changed again"));
     if (stopReason() != stoppedBefore)
         emit stopReasonChanged();
+    m_pipeline.recheckQueued();
     return stoppedBefore && !stopReason();
 }
 
@@ -256,6 +260,7 @@ bool UploadManager::reassignItem(const QUuid& id, const QString& code)
     if (coded == UploadQueue::Coded::refused || coded == UploadQueue::Coded::notWritten)
         return false;
     emit itemsChanged();
+    m_pipeline.recheckQueued(); // a post queued with the old code is dropped
     if (coded == UploadQueue::Coded::queued && m_scanner.isScanning())
         startUploading();
     return true;

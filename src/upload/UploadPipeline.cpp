@@ -41,10 +41,14 @@ UploadPipeline::UploadPipeline(UploadQueue& queue, Destination destination,
     connect(m_transport.get(), &HttpUploadTransport::progress, this, &UploadPipeline::progressed);
     connect(m_transport.get(), &HttpUploadTransport::finished, this, &UploadPipeline::finished);
     connect(m_transport.get(), &HttpUploadTransport::aborted, this, &UploadPipeline::abortSettled);
+    connect(m_transport.get(), &HttpUploadTransport::withdrawn, this, &UploadPipeline::queuedWithdrawn);
 }
 
 UploadPipeline::~UploadPipeline()
 {
+    // The queued post first: it would start when the running one ends.
+    if (m_queued)
+        m_transport->abort(m_queued->post);
     abortPost();
 }
 
@@ -66,6 +70,8 @@ void UploadPipeline::start()
 
 void UploadPipeline::startNext()
 {
+    if (m_queued && !m_queued->ending && !queuedIsNext())
+        dropQueued();
     // A photo the service took as a pause reached its post is done first,
     // paused or not: tidying it sends nothing.
     while (!m_delivered.isEmpty()) {
@@ -74,6 +80,11 @@ void UploadPipeline::startNext()
             beginTidying(*item, photoPath);
             return;
         }
+    }
+    // Nothing goes while a dropped post may still be on its way: its end says what became of its photo.
+    if (m_queued && m_queued->ending) {
+        m_phase.setPhase(UploadPhase::Idle{});
+        return;
     }
     for (;;) {
         const std::optional<QUrl> target = m_destination.target();
@@ -89,6 +100,8 @@ void UploadPipeline::startNext()
             return;
         }
         UploadItem& item = *next;
+        if (m_queued && m_queued->item != item.id)
+            abandonQueued(); // its photo cannot be sent from here: its post is stopped
         // Its row reads uploading from now on.
         m_phase.setPhase(UploadPhase::WritingBody{item.id});
         emit itemsChanged();
@@ -114,6 +127,10 @@ void UploadPipeline::startNext()
             failItem(
                 item, QStringLiteral("The file name holds a line break and cannot be sent"), Retry::needsTheOperator);
             continue;
+        }
+        if (m_queued) {
+            adoptQueued(item);
+            return;
         }
         if (m_ahead && m_ahead->photoPath == item.fileURL && m_ahead->usable()) {
             Body body = std::move(*m_ahead);
@@ -179,7 +196,8 @@ void UploadPipeline::bodyArrived(Body body)
     // A pause or a removal ends the phase of a photo whose body is being written.
     const auto* waiting = std::get_if<UploadPhase::WritingBody>(&m_phase.phase());
     if (!waiting) {
-        keepAhead(std::move(body));
+        if (!queueBehindRunningPost(body))
+            keepAhead(std::move(body));
         return;
     }
     UploadItem* item = m_queue.find(waiting->item);
@@ -223,6 +241,84 @@ void UploadPipeline::prepareAhead()
         prepareBody(*next);
 }
 
+bool UploadPipeline::queueBehindRunningPost(Body& body)
+{
+    const auto* posting = std::get_if<UploadPhase::Posting>(&m_phase.phase());
+    const std::optional<QUrl> target = m_destination.target();
+    const UploadItem* next = m_queue.nextPending();
+    // Only a body written for the photo that comes next, as it is now, to where it would go.
+    if (!posting || m_queued || m_phase.isPaused() || !target || !body.usable() || !next
+        || next->fileURL != body.photoPath || next->metadata != body.metadata || stampOf(next->fileURL) != body.stamp
+        || !UploadRequest::quotedFileName(next->filename) || QFileInfo(next->fileURL).isSymLink())
+        return false;
+    const quint64 post = m_transport->postAfter(
+        posting->post, *target, UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
+    m_queued = QueuedPost{next->id, body.photoPath, body.metadata, body.stamp, *target, post, std::move(body.file), {}};
+    return true;
+}
+
+bool UploadPipeline::queuedIsNext() const
+{
+    const std::optional<QUrl> target = m_destination.target();
+    const UploadItem* next = m_queue.nextPending();
+    return !m_phase.isPaused() && target && *target == m_queued->target && next && next->id == m_queued->item
+        && next->fileURL == m_queued->photoPath && next->metadata == m_queued->metadata
+        && stampOf(next->fileURL) == m_queued->stamp;
+}
+
+void UploadPipeline::abandonQueued()
+{
+    QueuedPost queued = std::move(*m_queued);
+    m_queued.reset();
+    if (!queued.result) {
+        m_abandoned.insert(queued.post, queued.photoPath);
+        m_transport->abort(queued.post);
+    } else if (!failureOf(*queued.result)) {
+        // It went, and the service took it: done, never sent again.
+        UploadConsoleLog::answered(queued.photoPath, *queued.result, std::nullopt);
+        m_delivered.append(queued.photoPath);
+    }
+    discardBody(std::move(queued.body));
+}
+
+void UploadPipeline::dropQueued(bool unlessTaken)
+{
+    // The transport starts it the moment the post before it ends, which this
+    // thread learns only later: it may be on its way, and a post on its way ends.
+    m_queued->ending = true;
+    m_transport->withdraw(m_queued->post, unlessTaken);
+}
+
+void UploadPipeline::queuedWithdrawn(quint64 post)
+{
+    if (!m_queued || m_queued->post != post)
+        return;
+    discardBody(std::move(m_queued->body));
+    m_queued.reset();
+    if (!m_phase.isBusy())
+        startNext();
+}
+
+void UploadPipeline::adoptQueued(UploadItem& item)
+{
+    QueuedPost queued = std::move(*m_queued);
+    m_queued.reset();
+    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(queued.body->size()));
+    m_phase.setPhase(UploadPhase::Posting{item.id, item.fileURL, queued.post, std::move(queued.body)});
+    prepareAhead();
+    if (queued.result)
+        finished(queued.post, *queued.result);
+}
+
+void UploadPipeline::recheckQueued()
+{
+    if (!m_queued || m_queued->ending || queuedIsNext())
+        return;
+    dropQueued();
+    if (!m_phase.isBusy() && !m_delivered.isEmpty())
+        startNext();
+}
+
 void UploadPipeline::failItem(UploadItem& item, const QString& message, Retry retry)
 {
     if (m_phase.itemOnItsWay() == item.id)
@@ -255,8 +351,18 @@ void UploadPipeline::progressed(quint64 post, qint64 sent, qint64 total)
 
 void UploadPipeline::finished(quint64 post, const HttpPostSender::Result& result)
 {
-    if (!m_phase.runningPost(post))
+    if (!m_phase.runningPost(post)) {
+        // Queued behind the last photo, it ended before its own phase began: taken then.
+        if (m_queued && m_queued->post == post) {
+            m_queued->result = std::make_unique<HttpPostSender::Result>(result);
+            if (m_queued->ending) {
+                abandonQueued();
+                if (!m_phase.isBusy())
+                    startNext();
+            }
+        }
         return;
+    }
     UploadPhase::Posting running = *m_phase.takePost();
     bool errorSaid = true;
     const std::optional<QString> error = failureOf(result, &errorSaid);
@@ -421,6 +527,12 @@ void UploadPipeline::stopForPause()
 {
     m_phase.cancelRetry();
     m_ahead.reset();
+    // Before the running post, which would start it as it ends: the queued
+    // post stops too, begun or not (a photo behind a slow uplink may take
+    // minutes), unless the peer took all of it and only its answer is to
+    // come: stopped then, the photo would go twice.
+    if (m_queued && !m_queued->ending)
+        dropQueued(true);
     // The photo on its way waits to go again, from its first byte; a sent
     // one being tidied is not sent again: its tidying ends it.
     if (!m_phase.tidyingItem()) {
@@ -428,12 +540,17 @@ void UploadPipeline::stopForPause()
             item->bytesUploaded = 0;
         abortPost();
         m_phase.setPhase(UploadPhase::Idle{});
+        // A queued photo the service took already is tidied, paused as it is.
+        if (!m_delivered.isEmpty())
+            startNext();
     }
     emit itemsChanged();
 }
 
 bool UploadPipeline::leave(const QUuid& id)
 {
+    if (m_queued && m_queued->item == id)
+        abandonQueued();
     if (m_phase.itemOnItsWay() != id)
         return false;
     abortPost();

@@ -86,6 +86,10 @@ public:
     /// starts the queue unless paused: those another try may mend, or
     /// (`needsTheOperator`, the operator's retry) every one.
     void retry(Retry which);
+    /// The rows, the destination or its folders changed: the post queued
+    /// behind the running one is dropped unless its photo, as it is now, is
+    /// still the one that goes next, to where it would go.
+    void recheckQueued();
 
 signals:
     /// The rows of the queue changed.
@@ -117,6 +121,21 @@ private:
     void bodyArrived(Body body);
     /// Starts the body of the photo after the running one while it is sent.
     void prepareAhead();
+    /// Hands the next photo's body to the transport, to follow the running
+    /// post the moment it ends; false when it may not (then it is kept ahead).
+    bool queueBehindRunningPost(Body& body);
+    /// The queued post is still what would be sent next, as things are now.
+    bool queuedIsNext() const;
+    /// Drops the queued post: stopped unless it had ended; a photo it
+    /// delivered is tidied before anything else is sent.
+    void abandonQueued();
+    /// Drops the queued post as things changed: withdrawn if it has not
+    /// begun, else (it follows the last post's answer at once) let run to its
+    /// end; with `unlessTaken` stopped instead while the peer has not taken all of it.
+    void dropQueued(bool unlessTaken = false);
+    void queuedWithdrawn(quint64 post);
+    /// The queued post becomes the running one, its photo's phase.
+    void adoptQueued(UploadItem& item);
     void post(UploadItem& item, const QUrl& target, Body body);
     /// Fails the photo, announced; the photo on its way leaves its phase first.
     void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
@@ -153,6 +172,23 @@ private:
     QHash<quint64, QString> m_abandoned; // aborted posts, not yet stopped, by their photo paths
     QStringList m_delivered; // photos taken by posts an abort crossed, waiting to be tidied
     std::optional<Body> m_ahead; // written for the photo that comes next
+    /// The next photo's post, handed to the transport to follow the running
+    /// one at once; its photo's row reads pending until its phase begins.
+    struct QueuedPost {
+        QUuid item;
+        QString photoPath;
+        UploadRequest::Metadata metadata;
+        FileStamp stamp;
+        QUrl target;
+        quint64 post = 0;
+        std::unique_ptr<QTemporaryFile> body;
+        std::unique_ptr<HttpPostSender::Result> result; // it ended before its phase began
+        /// Dropped, and withdrawn unless it began (or, paused, unless the peer
+        /// took all of it): one that began runs to its end and is never taken
+        /// up; a delivery is tidied, anything else lets its photo go again.
+        bool ending = false;
+    };
+    std::optional<QueuedPost> m_queued;
     std::unique_ptr<BackgroundJobs> m_bodyJobs;
     // Posts on a thread of its own: sending 8 MB never holds the GUI thread.
     std::unique_ptr<HttpUploadTransport> m_transport;

@@ -10,6 +10,10 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +107,50 @@ QByteArray tail(const UploadRequest::Metadata& metadata, const QString& boundary
     const QByteArray b = boundary.toUtf8();
     return "\r\n--" + b + "\r\nContent-Disposition: form-data; name=\"datafile\"; filename=\"data.xml\"\r\n"
         + "Content-Type: text/xml\r\n\r\n" + UploadRequest::xmlData(metadata) + "\r\n--" + b + "--\r\n";
+}
+
+bool writeAllAt(int fd, const QByteArray& bytes, off_t& at)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+        at += n;
+    }
+    return true;
+}
+
+/// Writes the body with the photo's bytes copied by the system from file to
+/// file, never through this process (8 MB a photo less to move twice);
+/// nothing when the system cannot copy between these two files.
+std::optional<std::expected<void, QString>> writeBodyBySystem(
+    int body, int photo, const QByteArray& fileName, const UploadRequest::Metadata& metadata, const QString& boundary)
+{
+    const auto failed = [] { return std::unexpected(qt_error_string(errno)); };
+    off_t out = 0;
+    off_t in = 0;
+    if (!writeAllAt(body, head(fileName, boundary), out))
+        return failed();
+    // Until the copy gives nothing, not to the size: a file whose size is not
+    // reported is still sent whole.
+    for (;;) {
+        const ssize_t n = ::copy_file_range(photo, &in, body, &out, size_t(8 * kChunk), 0);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && in == 0
+            && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF))
+            return std::nullopt; // the head is written again, at the same place
+        if (n < 0)
+            return failed();
+    }
+    if (!writeAllAt(body, tail(metadata, boundary), out))
+        return failed();
+    return std::expected<void, QString>{};
 }
 
 } // namespace
@@ -216,7 +264,12 @@ std::expected<void, QString> writeBody(
     // Never made anew: a body given up while it was written stays gone.
     if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered | QIODevice::ExistingOnly))
         return std::unexpected(body.errorString());
-    return writeMultipartBody(body, photo, QFileInfo(photoPath).fileName(), metadata, boundary);
+    const QString fileName = QFileInfo(photoPath).fileName();
+    if (const auto name = quotedFileName(fileName)) {
+        if (auto written = writeBodyBySystem(body.handle(), photo.handle(), *name, metadata, boundary))
+            return *written;
+    }
+    return writeMultipartBody(body, photo, fileName, metadata, boundary);
 }
 
 std::expected<std::unique_ptr<QTemporaryFile>, QString> writeBodyFile(

@@ -7,6 +7,8 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <utility>
+
 QtVideoCamera::QtVideoCamera(QObject* parent)
     : QtVideoCamera(QMediaDevices::defaultVideoInput(), parent)
 {
@@ -25,9 +27,17 @@ QtVideoCamera::QtVideoCamera(const QCameraDevice& device, QObject* parent)
     m_session->setCamera(m_camera.get());
     m_session->setImageCapture(m_capture.get());
     m_session->setVideoSink(m_sink.get());
+    // Qt's GStreamer renderer hands a frame over in a wait on this thread that it gives up after
+    // 300 ms, and a frame given up on while it is being taken ends the stream with an error: the
+    // camera would stay dark for good after one slow moment here. The frame is only kept during the
+    // handover; it is converted and sent on after it, the newest one when several came meanwhile.
     connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (frame.isValid())
-            emit frameArrived(frame.toImage());
+        if (!frame.isValid())
+            return;
+        const bool posted = m_pendingFrame.isValid();
+        m_pendingFrame = frame;
+        if (!posted)
+            QMetaObject::invokeMethod(this, &QtVideoCamera::deliverFrame, Qt::QueuedConnection);
     });
     connect(m_capture.get(), &QImageCapture::imageCaptured, this,
         [this](int, const QImage& image) { emit photoTaken(image); });
@@ -92,10 +102,18 @@ void QtVideoCamera::stop()
 {
     if (!m_camera)
         return;
+    m_pendingFrame = {};
     m_camera->stop();
     // Qt 6.4's GStreamer backend only marks a stopped camera inactive and keeps its pipeline
     // running: the webcam stays on and every frame is still converted. Out of the session it stops.
     m_session->setCamera(nullptr);
+}
+
+void QtVideoCamera::deliverFrame()
+{
+    const QVideoFrame frame = std::exchange(m_pendingFrame, QVideoFrame());
+    if (frame.isValid())
+        emit frameArrived(frame.toImage());
 }
 
 bool QtVideoCamera::isRunning() const

@@ -3,6 +3,7 @@
 #include "videocamera/VideoCamera.h"
 
 #include <QCameraDevice>
+#include <QVideoFrame>
 
 #include <memory>
 
@@ -30,9 +31,13 @@ public:
     void takePhoto(QSize size) override;
 
 private:
+    void deliverFrame();
+
     QCameraDevice m_device;
     std::unique_ptr<QCamera> m_camera;
     std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QImageCapture> m_capture;
     std::unique_ptr<QVideoSink> m_sink;
+    /// The newest frame the sink handed over, not yet converted and sent on.
+    QVideoFrame m_pendingFrame;
 };

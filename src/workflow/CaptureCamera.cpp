@@ -89,7 +89,7 @@ void CaptureCamera::askForArrivalDecodes()
 {
     // The compositing screen reads the photo itself: a decode made for it here would be a second one.
     if (m_road.camera)
-        m_road.camera->decodeArrivals(storesArrivals());
+        m_road.camera->decodeArrivals(storesArrivals(), m_road.arrivalPictureSide);
 }
 
 void CaptureCamera::syncPTPSession()

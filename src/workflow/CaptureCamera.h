@@ -37,6 +37,8 @@ public:
         DefaultsStore* defaults = nullptr;
         /// The Canon manager; no PTP camera when null.
         CanonCameraManager* camera = nullptr;
+        /// The side of the picture a camera's photo is first shown at, made while it arrives.
+        int arrivalPictureSide = 0;
         std::function<Account()> account = {};
         /// The login keeps the chosen set.
         std::function<void(const std::optional<TemplateSet>&)> choose = {};

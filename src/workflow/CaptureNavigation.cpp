@@ -94,6 +94,21 @@ AlertTexts CaptureNavigation::textsOf(CaptureAlert alert, const AlertFacts& fact
         return {QStringLiteral("Photos Not Sent to Upload"), facts.sessionEndFailure, {}};
     case CaptureAlert::photosNotStored: return {QStringLiteral("Photos Not Stored"), facts.notStored, {}};
     case CaptureAlert::photosNotDownloaded: return {QStringLiteral("Photos Not Downloaded"), facts.notDownloaded, {}};
+    case CaptureAlert::loginCodeRefused:
+        return {QStringLiteral("Not a Customer's Code"),
+            QStringLiteral("The code read is a login code of the photo service, not a customer's code. It was not "
+                           "taken; scan or type the customer's code."),
+            {}};
+    case CaptureAlert::linkLogin: {
+        // Both names in full: the operator decides where the next customers' photos go.
+        QString message
+            = QStringLiteral("A login link asks to log in to %1 at %2. The station is logged in to %3 at %4.")
+                  .arg(facts.linkAccount, facts.linkLocation, facts.signedInAccount, facts.signedInLocation);
+        if (facts.sessionPhotos > 0)
+            message += QStringLiteral(" The session's ") + photos
+                + QStringLiteral(" stay in the Sessions folder; they are offered again when a session starts.");
+        return {QStringLiteral("Log in to %1 at %2?").arg(facts.linkAccount, facts.linkLocation), message, {}};
+    }
     }
     return {};
 }

@@ -40,6 +40,8 @@ enum class CaptureAlert {
     sessionEndFailure, ///< photos that no upload destination took
     photosNotStored, ///< photos the session folder could not take, kept where they wait
     photosNotDownloaded, ///< shots the camera no longer held when it came back after a disconnection
+    linkLogin, ///< "Log in to <account> at <location>?": a login link that came while logged in
+    loginCodeRefused, ///< a login code scanned or typed where a customer's code goes
 };
 
 /// What an alert says: its title, its text and, for a prompt, the field's placeholder.
@@ -59,6 +61,11 @@ struct AlertFacts {
     QString sessionEndFailure;
     QString notStored;
     QString notDownloaded;
+    /// The account logged in now and the one a login link asks for ("linkLogin").
+    QString signedInAccount;
+    QString signedInLocation;
+    QString linkAccount;
+    QString linkLocation;
 };
 
 /// Where the capture view is: the step shown outside a hand-off, the sheets and
@@ -108,8 +115,9 @@ private:
     // A failure first, then what waits for the operator's answer.
     RaisedQueue<CaptureAlert> m_alerts{
         {CaptureAlert::sessionEndFailure, CaptureAlert::photosNotStored, CaptureAlert::photosNotDownloaded,
-            CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation, CaptureAlert::endSessionPrompt,
-            CaptureAlert::reassign, CaptureAlert::signOutConfirmation},
+            CaptureAlert::loginCodeRefused, CaptureAlert::cameraAccess, CaptureAlert::endSessionConfirmation,
+            CaptureAlert::endSessionPrompt, CaptureAlert::reassign, CaptureAlert::signOutConfirmation,
+            CaptureAlert::linkLogin},
         CaptureAlert::none};
     bool m_pendingCameraOpen = false;
 };

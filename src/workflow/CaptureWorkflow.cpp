@@ -47,7 +47,8 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           [this] {
               setAlert(CaptureAlert::endSessionPrompt, false);
               finishSession();
-          }})
+          },
+          [this] { setAlert(CaptureAlert::loginCodeRefused, true); }})
     , m_session({[this](const CaptureTag& tag) {
                      return SessionController::OnTheirWay{
                          m_deps.camera ? m_deps.camera->tether().pendingShots(tag.session) : 0,
@@ -86,6 +87,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
           .closePicker = [this] { sheetDismissed(CaptureSheet::burstPicker); }})
     , m_camera({.defaults = &defaults(),
           .camera = m_deps.camera,
+          .arrivalPictureSide = kThumbnailSide,
           .account = [this] { return cameraAccount(); },
           .choose = [this](const std::optional<TemplateSet>& set) { m_login->setSelectedTemplateSet(set); },
           .handingOff = [this] { return m_session.isHandingOff(); },
@@ -133,7 +135,10 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
             setAlert(CaptureAlert::photosNotStored, false);
         notify(&CaptureWorkflow::cameraWaitChanged);
     });
-    connect(&m_session, &SessionController::handOffChanged, this, [this] { notify(&CaptureWorkflow::handOffChanged); });
+    connect(&m_session, &SessionController::handOffChanged, this, [this] {
+        askAboutOfferedLogin();
+        notify(&CaptureWorkflow::handOffChanged);
+    });
     connect(&m_session, &SessionController::cameraWaitChanged, this,
         [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
     connect(m_login, &LoginController::stateChanged, this, [this] {
@@ -157,14 +162,20 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         connect(m_deps.camera, &PTPCameraManaging::lostPhotosChanged, this, &CaptureWorkflow::lostPhotosChanged);
     }
     if (m_deps.deepLinks) {
-        m_login->followDeepLinks(*m_deps.deepLinks, [self = QPointer(this)] {
-            if (!self
-                || (self->m_navigation.step() != CaptureFlowState::start
-                    && self->m_navigation.step() != CaptureFlowState::login))
-                return false;
-            self->setFlowState(CaptureFlowState::login);
-            return true;
-        });
+        m_login->followDeepLinks(
+            *m_deps.deepLinks,
+            [self = QPointer(this)] {
+                if (!self
+                    || (self->m_navigation.step() != CaptureFlowState::start
+                        && self->m_navigation.step() != CaptureFlowState::login))
+                    return false;
+                self->setFlowState(CaptureFlowState::login);
+                return true;
+            },
+            [self = QPointer(this)](const LoginQRParser::Credentials& credentials) {
+                if (self)
+                    self->offerLogin(credentials);
+            });
     }
 }
 
@@ -245,20 +256,26 @@ const std::optional<AccountData>& CaptureWorkflow::accountData() const
     return m_login->accountData();
 }
 
+// Never the login fields: they are the operator's (or a link's) to edit, and only a login that
+// succeeds makes them the account the photos go to.
 QString CaptureWorkflow::accountName() const
 {
-    return m_login->accountName();
+    const auto& signedIn = m_login->signedIn();
+    return signedIn ? signedIn->account : QString();
 }
 
 QString CaptureWorkflow::locationCode() const
 {
-    return m_login->locationCode();
+    const auto& signedIn = m_login->signedIn();
+    return signedIn ? signedIn->locationCode : QString();
 }
 
 void CaptureWorkflow::loginSucceeded()
 {
     // The login may have brought new template images: decoded afresh when a set is chosen or a preview opens.
     m_overlays.forget();
+    // And another account answer: its terms page is fetched again for its first customer.
+    m_legal->forget();
     if (!m_entries.values().isDeferredEntry()) {
         setFlowState(CaptureFlowState::basecode);
         return;
@@ -453,6 +470,8 @@ void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 void CaptureWorkflow::alertDismissed(CaptureAlert alert)
 {
     setAlert(alert, false);
+    if (alert == CaptureAlert::linkLogin)
+        m_offeredLogin.reset(); // declined: nothing of the link stays
     // Read on Home: the camera window no longer says it either.
     if (alert == CaptureAlert::photosNotDownloaded && m_deps.camera)
         m_deps.camera->dismissLostPhotoReports();
@@ -478,8 +497,36 @@ void CaptureWorkflow::confirmSignOut()
     if (m_session.isHandingOff())
         return;
     setAlert(CaptureAlert::signOutConfirmation, false);
+    // Signed out, the question of a link is no longer the one asked.
+    m_offeredLogin.reset();
+    setAlert(CaptureAlert::linkLogin, false);
     resetEntriesAndSession();
     setFlowState(CaptureFlowState::login);
+}
+
+void CaptureWorkflow::offerLogin(const LoginQRParser::Credentials& credentials)
+{
+    m_offeredLogin = credentials; // a later link replaces the question of an earlier one
+    askAboutOfferedLogin();
+    notify(&CaptureWorkflow::alertsChanged);
+}
+
+void CaptureWorkflow::askAboutOfferedLogin()
+{
+    setAlert(CaptureAlert::linkLogin, m_offeredLogin.has_value() && !m_session.isHandingOff());
+}
+
+void CaptureWorkflow::acceptOfferedLogin()
+{
+    if (!m_offeredLogin || m_session.isHandingOff())
+        return;
+    const LoginQRParser::Credentials credentials = *m_offeredLogin;
+    m_offeredLogin.reset();
+    setAlert(CaptureAlert::linkLogin, false);
+    setAlert(CaptureAlert::signOutConfirmation, false);
+    resetEntriesAndSession();
+    setFlowState(CaptureFlowState::login);
+    m_login->takeCredentials(credentials, true);
 }
 
 AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
@@ -494,5 +541,11 @@ AlertTexts CaptureWorkflow::alertTexts(CaptureAlert alert) const
     facts.notStored = m_storer.notStoredText();
     if (m_deps.camera)
         facts.notDownloaded = m_deps.camera->lostPhotoReports().join(QLatin1Char('\n'));
+    facts.signedInAccount = accountName();
+    facts.signedInLocation = locationCode();
+    if (m_offeredLogin) {
+        facts.linkAccount = m_offeredLogin->account;
+        facts.linkLocation = m_offeredLogin->locationCode;
+    }
     return CaptureNavigation::textsOf(alert, facts);
 }

@@ -6,6 +6,7 @@
 #include "foundation/async/CoTask.h"
 #include "platform/CameraPermission.h"
 #include "service/AccountData.h"
+#include "service/LoginQRParser.h"
 #include "service/TemplateSet.h"
 #include "session/CaptureSessionStore.h"
 #include "session/CustomerEntries.h"
@@ -222,6 +223,10 @@ public:
     void requestSignOut();
     /// "Sign Out": entries and session cleared, photos left in the session folder, back to the login.
     void confirmSignOut();
+    /// The login a login link asks for while the station is logged in ("linkLogin"); none when none waits.
+    const std::optional<LoginQRParser::Credentials>& offeredLogin() const { return m_offeredLogin; }
+    /// "Log In" on that question: the session is left as Sign Out leaves it, and the link logs in.
+    void acceptOfferedLogin();
     /// Why the last session end (or move to upload) left photos behind; none when it did not.
     std::optional<QString> sessionEndFailure() const { return m_sessionEndFailure; }
 
@@ -260,7 +265,7 @@ private:
     /// `SettingsKeys::applyOverlay`: photos go over the frame overlay at the end.
     bool applyOverlay() const;
     /// The same lines for any photos; reads their sidecars, so any thread but the GUI's.
-    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos);
+    static QStringList groupsOf(const std::vector<CapturedPhoto>& photos, const QHash<QString, CaptureTag>& tags);
     /// "N photo(s)".
     static QString countedPhotos(int count);
     CameraSource cameraSource() const { return m_camera.cameraSource(); }
@@ -315,7 +320,8 @@ private:
     /// list when stored, if it belongs to the session open then.
     void store(Storing storing, StoreDone done = {});
     /// A camera's photo of the open session goes first in the list from its file, before it is stored.
-    void showArriving(const QUuid& id, const QString& scratchPath, const QString& code);
+    void showArriving(
+        const QUuid& id, const QString& scratchPath, const QString& code, std::shared_ptr<FullSizeDecode> decoded);
     /// The photo shown while it was stored: now the stored one, or gone when it was not stored.
     void arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored);
     /// What a store's end needs of the photo, copied when it was asked for.
@@ -347,7 +353,8 @@ private:
     Co::Task<> reportUnwholePhotos(QString storedCode);
     std::vector<CapturedPhoto> keptAfter(
         const HandOffReport& report, const std::vector<CapturedPhoto>& photos, int* partial);
-    void reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial);
+    void reportNotTaken(
+        const std::vector<CapturedPhoto>& notTaken, int partial, const QList<FileSystemError>& problems);
     void resetSession();
     void resetEntriesAndSession();
     void sortPhotosNewestFirst();
@@ -398,6 +405,10 @@ private:
     /// The filer of camera downloads and kept photos, for a worker.
     LeftoverFiler leftoverFiler() const;
     void endSessionNow();
+    /// A login link while logged in: asked about, nothing else changes.
+    void offerLogin(const LoginQRParser::Credentials& credentials);
+    /// The question is up while a link waits, except during a hand-off (it comes after).
+    void askAboutOfferedLogin();
 
     Dependencies m_deps;
     std::unique_ptr<LoginController> m_ownLogin;
@@ -422,6 +433,7 @@ private:
     /// Offered at a start: the photos of earlier sessions, the camera downloads no session claimed.
     LeftoversController m_leftovers;
     std::optional<QString> m_sessionEndFailure;
+    std::optional<LoginQRParser::Credentials> m_offeredLogin;
 
     CapturePipeline m_pipeline;
     CaptureCamera m_camera;

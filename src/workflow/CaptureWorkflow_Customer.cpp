@@ -122,7 +122,7 @@ void CaptureWorkflow::retried(const std::vector<PhotoStorer::Retried>& stored)
     }
 }
 
-QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list)
+QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list, const QHash<QString, CaptureTag>& tags)
 {
     struct Group {
         QString code;
@@ -132,7 +132,8 @@ QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list)
     std::map<QString, Group> groups;
     QStringList order;
     for (const CapturedPhoto& photo : list) {
-        const std::optional<CaptureTag> tag = CaptureSessionStore::tagOf(photo.fileURL);
+        const auto found = tags.constFind(photo.fileURL);
+        const std::optional<CaptureTag> tag = found == tags.cend() ? std::nullopt : std::optional(*found);
         const QString key = tag ? tag->session.toString() : QStringLiteral("code:") + photo.code;
         Group& group = groups[key];
         if (group.count == 0) {

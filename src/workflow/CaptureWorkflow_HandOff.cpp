@@ -74,9 +74,7 @@ Co::Task<> CaptureWorkflow::handOffSession(HandOffRequest request)
                 return handOffReport(handOff, one);
             };
             const HandOffReport done = co_await Co::runOn(*m_files, this, work);
-            report.delivered += done.delivered;
-            report.partial += done.partial;
-            report.undelivered += done.undelivered;
+            report.add(done);
         }
         // A photo whose store was under way at the click joined the list meanwhile: it goes too.
         const std::size_t before = photos.size();

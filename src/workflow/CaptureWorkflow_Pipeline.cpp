@@ -134,6 +134,7 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
         storing.shownAs = QUuid::createUuid();
     // What the list needs afterwards; the storer takes the rest to the worker.
     Stored stored{storing.shownAs, storing.scratchPath, storing.tag, storing.ifNotStored, m_session.generation()};
+    const std::shared_ptr<FullSizeDecode> decoded = storing.decode;
     // Queued first, so End Session counts it from the moment it is on screen.
     m_storer.store(std::move(storing), customer,
         [this, stored, done = std::move(done)](const std::optional<CapturedPhoto>& photo) {
@@ -144,23 +145,36 @@ void CaptureWorkflow::store(Storing storing, StoreDone done)
             m_session.tick();
         });
     if (stored.shownAs)
-        showArriving(*stored.shownAs, stored.scratchPath, customer.code);
+        showArriving(*stored.shownAs, stored.scratchPath, customer.code, decoded);
 }
 
-void CaptureWorkflow::showArriving(const QUuid& id, const QString& scratchPath, const QString& code)
+void CaptureWorkflow::showArriving(
+    const QUuid& id, const QString& scratchPath, const QString& code, std::shared_ptr<FullSizeDecode> decoded)
 {
     CapturedPhoto photo;
     photo.id = id;
     photo.date = QDateTime::currentDateTime();
     photo.fileURL = scratchPath;
     photo.code = code;
-    photo.size = PlatformImage::uprightSize(scratchPath).value_or(QSize());
+    // Read with the download, off this thread.
+    const auto& arrival = m_deps.camera ? m_deps.camera->lastArrival() : std::nullopt;
+    photo.size = arrival && arrival->file == scratchPath ? arrival->size
+                                                         : PlatformImage::uprightSize(scratchPath).value_or(QSize());
     m_capturedPhotos.insert(m_capturedPhotos.begin(), photo);
     if (m_inspectedIndex)
         ++*m_inspectedIndex; // the inspector stays on its photo
     m_arriving.insert(photo.id);
-    // The grid's and the strip's picture is made now, not when the cell first paints.
-    m_pictures->request(scratchPath);
+    // The grid's and the strip's picture is made now, not when the cell first paints: the one
+    // its decode made on the way in, when it came with one.
+    if (decoded) {
+        m_pictures->request(scratchPath, kThumbnailSide, [decoded, scratchPath]() -> std::optional<QImage> {
+            if (std::optional<QImage> picture = decoded->picture())
+                return picture;
+            return decodePicture(scratchPath, kThumbnailSide);
+        });
+    } else {
+        m_pictures->request(scratchPath);
+    }
     notify(&CaptureWorkflow::photosChanged);
 }
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 bool CaptureWorkflow::applyOverlay() const
 {
@@ -59,7 +60,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
               LeftoverFiler::Filed filed = filer.fileTaggedLeftovers(files, decided, running);
               std::optional<NotStoredReason> why = PhotoStorer::whyWaiting(store.sessionsFolder(), filed);
               CaptureSessionStore::Split split = store.loadSplit(code);
-              QStringList groups = groupsOf(split.orphans);
+              QStringList groups = groupsOf(split.orphans, split.orphanTags);
               return std::tuple(std::move(filed), std::move(why), std::move(split), std::move(groups));
           };
     auto [filed, why, split, groups] = co_await Co::runOn(*m_files, this, list);
@@ -77,7 +78,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
     sortPhotosNewestFirst();
     notify(&CaptureWorkflow::photosChanged);
 
-    std::erase_if(split.orphans, [&](const CapturedPhoto& photo) { return held.contains(photo.fileURL); });
+    if (!held.isEmpty())
+        std::erase_if(split.orphans, [&](const CapturedPhoto& photo) { return held.contains(photo.fileURL); });
     StandardOutput::printLine(QStringLiteral("[Orphan] Sessions folder: ") + QString::number(split.orphans.size())
         + QStringLiteral(" orphan(s) with wrong basecode"));
     if (!split.orphans.empty()) {
@@ -213,7 +215,7 @@ void CaptureWorkflow::sessionHandedOff(
         m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
         notify(&CaptureWorkflow::photosChanged);
-        reportNotTaken(m_capturedPhotos, partial);
+        reportNotTaken(m_capturedPhotos, partial, report.problems);
         return;
     }
 
@@ -230,7 +232,8 @@ void CaptureWorkflow::sessionHandedOff(
     }
 }
 
-void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken, int partial)
+void CaptureWorkflow::reportNotTaken(
+    const std::vector<CapturedPhoto>& notTaken, int partial, const QList<FileSystemError>& problems)
 {
     const int count = int(notTaken.size());
     const int none = count - partial;
@@ -245,9 +248,20 @@ void CaptureWorkflow::reportNotTaken(const std::vector<CapturedPhoto>& notTaken,
                 + (partial == 1 ? QStringLiteral(" photo reached only some upload destinations.")
                                 : QStringLiteral(" photos reached only some upload destinations."));
     }
+    // The folder and the system's reason, so the operator knows what to mend.
+    bool full = false;
+    for (const FileSystemError& problem : problems) {
+        const bool noRoom = problem.code == std::errc::no_space_on_device
+            || problem.code == std::error_code(EDQUOT, std::generic_category());
+        full = full || noRoom;
+        parts << (noRoom ? QStringLiteral("The disk of the folder %1 is full.").arg(problem.path)
+                         : QStringLiteral("The folder %1 cannot be written: %2.")
+                               .arg(problem.path, QString::fromLocal8Bit(problem.code.message())));
+    }
     const QString message = parts.join(QLatin1Char(' '))
-        + QStringLiteral(" They stay in the Sessions folder: check that the upload destinations are enabled and "
-                         "their folders can be written, then try again.");
+        + (full ? QStringLiteral(" They stay in the Sessions folder: make room on that disk, then try again.")
+                : QStringLiteral(" They stay in the Sessions folder: check that the upload destinations are enabled "
+                                 "and their folders can be written, then try again."));
     Log::shared().error("capture", message);
     m_sessionEndFailure = message;
     setAlert(CaptureAlert::sessionEndFailure, true);
@@ -341,7 +355,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
         m_inspectedIndex.reset();
     notify(&CaptureWorkflow::photosChanged);
     if (!notTaken.empty())
-        reportNotTaken(notTaken, partial);
+        reportNotTaken(notTaken, partial, report.problems);
 }
 
 void CaptureWorkflow::sortPhotosNewestFirst()
@@ -365,7 +379,7 @@ Co::Task<> CaptureWorkflow::moveOrphanList(std::vector<CapturedPhoto> orphans)
     int partial = 0;
     const std::vector<CapturedPhoto> notTaken = keptAfter(report, orphans, &partial);
     if (!notTaken.empty())
-        reportNotTaken(notTaken, partial);
+        reportNotTaken(notTaken, partial, report.problems);
 }
 
 Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphans, QString code, QString email)

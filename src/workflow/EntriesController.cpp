@@ -2,6 +2,7 @@
 
 #include "foundation/Blanks.h"
 #include "foundation/Email.h"
+#include "service/LoginQRParser.h"
 
 EntriesController::EntriesController(Needs needs, QObject* parent)
     : QObject(parent)
@@ -34,14 +35,29 @@ void EntriesController::setBasecodeFieldFocused(bool focused)
     changed();
 }
 
+bool EntriesController::refuseLoginCode()
+{
+    if (!LoginQRParser::isLoginCode(m_entries.basecode))
+        return false;
+    m_entries.basecode.clear();
+    changed();
+    if (m_needs.loginCodeRefused)
+        m_needs.loginCodeRefused();
+    return true;
+}
+
 void EntriesController::addToEntryList()
 {
+    if (refuseLoginCode())
+        return;
     m_entries.addToEntryList();
     changed();
 }
 
 void EntriesController::submitBasecode()
 {
+    if (refuseLoginCode())
+        return;
     const auto submission = m_entries.submitBasecode(m_needs.termsLoading());
     changed();
     if (submission == CustomerEntries::Submission::start)
@@ -50,6 +66,13 @@ void EntriesController::submitBasecode()
 
 void EntriesController::scannedCode(const QString& text)
 {
+    // Before anything of it reaches the field: the login scanner's codes are not the customers'.
+    if (LoginQRParser::isLoginCode(text)
+        || LoginQRParser::isLoginCode(extractingCodeFromURL(cleanedScannedText(text)))) {
+        if (m_needs.loginCodeRefused)
+            m_needs.loginCodeRefused();
+        return;
+    }
     const auto submission = m_entries.scanned(text, m_needs.termsLoading());
     changed();
     if (submission == CustomerEntries::Submission::start)

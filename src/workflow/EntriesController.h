@@ -33,6 +33,8 @@ public:
         std::function<void()> endSessionCodeEdited;
         /// "Submit" in the end-of-session prompt with a usable entry.
         std::function<void()> endSessionCodeSubmitted;
+        /// A login code was scanned or typed where a customer's code goes: it was not taken.
+        std::function<void()> loginCodeRefused;
     };
 
     explicit EntriesController(Needs needs, QObject* parent = nullptr);
@@ -47,7 +49,9 @@ public:
     void addToEntryList();
     /// "Start Session" / "Continue" / Return: the session starts (through the terms) when the entries allow.
     void submitBasecode();
-    /// A text read by the base-code scanner.
+    /// A text read by the base-code scanner. A login code is no customer's
+    /// code: it is refused (`Needs::loginCodeRefused`) and the entries stay as
+    /// they were. So is one typed (a keyboard scanner types) and submitted or added.
     void scannedCode(const QString& text);
     /// A list row's remove button: asks for confirmation ("Remove Entry").
     void requestEntryRemoval(const QString& entry);
@@ -84,6 +88,8 @@ signals:
 
 private:
     void changed();
+    /// A login code in the field is refused: the field is emptied and the refusal said.
+    bool refuseLoginCode();
 
     Needs m_needs;
     CustomerEntries m_entries;

@@ -6,7 +6,9 @@
 #include "camera/CanonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/Paths.h"
 #include "settings/SettingsSearch.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
@@ -36,6 +38,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -130,11 +134,12 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
 
 /// The simulated devices' control socket, as the demo's operator reaches it from outside.
 struct ControlSocket {
-    QTemporaryDir folder;
-    QString path = folder.filePath(QStringLiteral("control"));
+    // A plain name: the program puts its socket in its private runtime folder.
+    QString name = QStringLiteral("demo-control-%1").arg(QCoreApplication::applicationPid());
+    QString path = Paths::runtimeDirectory() + u'/' + name;
     QLocalSocket socket;
 
-    ControlSocket() { qputenv("QUORVEX_SIMULATED_CONTROL", path.toUtf8()); }
+    ControlSocket() { qputenv("QUORVEX_SIMULATED_CONTROL", name.toUtf8()); }
     ~ControlSocket() { qunsetenv("QUORVEX_SIMULATED_CONTROL"); }
     /// Connects once the program listens; false when it does not within 5 s.
     bool open()
@@ -154,8 +159,9 @@ struct ControlSocket {
 };
 
 // The demo's cable, pulled and put back from outside the running program
-// through the control socket it listens on: the camera window follows the
-// body going and coming back, and a body switched off meanwhile is said.
+// through the control socket it listens on, in its private runtime folder: the
+// camera window follows the body going and coming back, and a body switched
+// off meanwhile is said.
 TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
 {
     ControlSocket control;
@@ -166,6 +172,10 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     ASSERT_NE(tab, nullptr) << camera.connectionState().message().toStdString();
 
     ASSERT_TRUE(control.open()) << control.socket.errorString().toStdString();
+    struct stat info { };
+    ASSERT_EQ(::lstat(QFile::encodeName(control.path).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u) << "others may pull the cables";
     const auto ask = [&](const char* command) { return control.ask(command); };
     EXPECT_EQ(ask("unplug canon-eos"), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
@@ -185,6 +195,13 @@ TEST(CameraDemoTest, TheSimulatedCableIsPulledAndPutBackThroughTheControlSocket)
     EXPECT_TRUE(ask("pull everything").startsWith(QStringLiteral("commands: ")));
     camera.disconnect();
     testsupport::waitUntil([&] { return camera.connectionState().kind() != PTPConnectionState::Kind::connected; });
+
+    // A path, in the shared temp folder or anywhere else, is refused.
+    QTemporaryDir shared;
+    qputenv("QUORVEX_SIMULATED_CONTROL", shared.filePath(QStringLiteral("control")).toUtf8());
+    EXPECT_FALSE(SimulatedDevices::listenForControlFromEnvironment());
+    EXPECT_FALSE(QFileInfo::exists(shared.filePath(QStringLiteral("control"))));
+    qunsetenv("QUORVEX_SIMULATED_CONTROL");
 }
 
 // Choosing "PTP Camera (USB)" in Settings looks for the camera at once, as a start with

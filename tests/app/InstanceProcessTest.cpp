@@ -1,6 +1,8 @@
 // Runs the real program twice, as the desktop does when a login URL is opened.
-#include "support/TestSupport.h"
+#include "ProgramProcess.h"
+#include "support/SmallDisk.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,59 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
 
-class Program {
-public:
-    explicit Program(QStringList arguments = {}, const QProcessEnvironment& extra = {}, const QStringList& unset = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(extra);
-        for (const QString& name : unset)
-            env.remove(name);
-        m_process.setProcessEnvironment(env);
-        m_process.setProgram(QStringLiteral(QUORVEX_BINARY));
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start();
-    }
-    ~Program()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    bool waitForOutput(const QString& text, std::chrono::milliseconds timeout = std::chrono::seconds(20))
-    {
-        return testsupport::waitUntil(
-            [&] {
-                m_output += m_process.readAll();
-                return QString::fromUtf8(m_output).contains(text);
-            },
-            timeout);
-    }
-    bool waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20))
-    {
-        return testsupport::waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeout);
-    }
-    QString output()
-    {
-        m_output += m_process.readAll();
-        return QString::fromUtf8(m_output);
-    }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
-const QString kStarted = QStringLiteral("Quorvex session start");
+const QString& kStarted = kProgramStarted;
 
 TEST(InstanceProcessTest, SecondCopyForwardsLoginURLsAndOtherwiseWarns)
 {
@@ -89,21 +46,33 @@ TEST(InstanceProcessTest, SecondCopyForwardsLoginURLsAndOtherwiseWarns)
     EXPECT_EQ(first.process().state(), QProcess::Running);
 }
 
-// Without a runtime folder from the session, the lock lives in a private folder of the user.
-TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUser)
+// Without a runtime folder from the session, the lock and the socket live in a private
+// folder of the user's own data folder: a folder another user made in the shared temp
+// folder under the name an earlier release used stops nothing.
+TEST(InstanceProcessTest, WithoutXdgRuntimeDirTheLockIsInAPrivateFolderOfTheUsersData)
 {
     QTemporaryDir tmp;
+    QTemporaryDir data;
+    const QString planted = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    ASSERT_TRUE(QDir().mkdir(planted));
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    }
     QProcessEnvironment env;
     env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     env.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
     const QStringList unset{QStringLiteral("XDG_RUNTIME_DIR")};
     Program first({}, env, unset);
     ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output().toStdString();
-    const QString folder = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    const QString folder = data.path() + QStringLiteral("/Quorvex/Runtime");
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/org.quorvex.Quorvex.lock")));
     struct stat info { };
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(QDir(planted).isEmpty());
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QFileInfo(planted).fileName()});
 
     Program second({}, env, unset);
     ASSERT_TRUE(second.waitForExit());
@@ -141,6 +110,83 @@ TEST(InstanceProcessTest, ASecondCopyOnTheSameDocumentsFolderEndsWhateverItsRunt
     ASSERT_TRUE(first->waitForExit());
     Program third({}, environment(runtimeC));
     EXPECT_TRUE(third.waitForOutput(kStarted)) << third.output().toStdString();
+}
+
+// Whatever is done to the files a running copy made for its locks (deleted, replaced by a
+// folder, made unreadable), or to its documents folder itself, a second copy on the same
+// documents folder never starts beside it, on the same runtime folder or on another.
+TEST(InstanceProcessTest, NothingDoneToTheLockFilesLetsASecondCopyOntoTheDocumentsFolder)
+{
+    RUN_WITHOUT_PERMISSION_OVERRIDE();
+    const auto lockFiles = [](const QStringList& folders) {
+        QStringList files;
+        for (const QString& folder : folders) {
+            for (const QString& name : QDir(folder).entryList(
+                     {QStringLiteral("*.lock")}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+                files << folder + QLatin1Char('/') + name;
+        }
+        return files;
+    };
+    struct Attack {
+        const char* name;
+        std::function<bool(const QString& documents, const QStringList& locks)> apply;
+    };
+    const Attack attacks[] = {
+        {"the lock files deleted",
+            [](const QString&, const QStringList& locks) {
+                return std::ranges::all_of(locks, [](const QString& lock) { return QFile::remove(lock); });
+            }},
+        {"the lock files replaced by folders",
+            [](const QString&, const QStringList& locks) {
+                return std::ranges::all_of(
+                    locks, [](const QString& lock) { return QFile::remove(lock) && QDir().mkdir(lock); });
+            }},
+        {"the lock files made unreadable",
+            [](const QString&, const QStringList& locks) {
+                return std::ranges::all_of(
+                    locks, [](const QString& lock) { return ::chmod(QFile::encodeName(lock).constData(), 0) == 0; });
+            }},
+        {"the documents folder made unreadable",
+            [](const QString& documents, const QStringList&) {
+                return ::chmod(QFile::encodeName(documents).constData(), 0) == 0;
+            }},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.name);
+        QTemporaryDir home;
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        const QString runtimeA = home.filePath(QStringLiteral("runtimeA"));
+        const QString runtimeB = home.filePath(QStringLiteral("runtimeB"));
+        for (const QString& runtime : {runtimeA, runtimeB}) {
+            ASSERT_TRUE(QDir().mkpath(runtime));
+            ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const auto environment = [&](const QString& runtime) {
+            QProcessEnvironment env;
+            env.insert(QStringLiteral("QUORVEX_HOME"), documents);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+            env.insert(QStringLiteral("QUORVEX_ALERT_TIMEOUT_MS"), QStringLiteral("200"));
+            return env;
+        };
+        Program first({}, environment(runtimeA));
+        ASSERT_TRUE(first.waitForOutput(kStarted)) << first.output().toStdString();
+        const QStringList locks = lockFiles({runtimeA, documents});
+        ASSERT_FALSE(locks.isEmpty());
+        ASSERT_TRUE(attack.apply(documents, locks));
+
+        for (const QString& runtime : {runtimeA, runtimeB}) {
+            SCOPED_TRACE(runtime.toStdString());
+            Program second({}, environment(runtime));
+            ASSERT_TRUE(second.waitForExit());
+            const QString said = second.output();
+            EXPECT_FALSE(said.contains(kStarted)) << said.toStdString();
+            EXPECT_TRUE(
+                said.contains(QStringLiteral("single-instance alert")) || said.contains(QStringLiteral("cannot start")))
+                << said.toStdString();
+            EXPECT_EQ(first.process().state(), QProcess::Running);
+        }
+        ::chmod(QFile::encodeName(documents).constData(), 0700);
+    }
 }
 
 TEST(InstanceProcessTest, RelaunchedCopyThatCannotTakeTheLockEndsInsteadOfRunningUnguarded)

@@ -58,8 +58,8 @@ protected:
         tether().debugStopHandleDownloader();
         for (int i = 0; i < kBurst; ++i) {
             manager->takePicture();
-            ASSERT_TRUE(runUntil(
-                [&] { return manager->tether().downloadQueue().size() == i + 1 && !manager->isCapturing(); }));
+            ASSERT_TRUE(
+                runUntil([&] { return manager->tether().downloadQueue().size() == i + 1 && !manager->isCapturing(); }));
         }
         EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
         body->vanishDuring(CanonEOSOpcode::getObject, cutAfter);

@@ -9,6 +9,7 @@
 #include "compositing/TemplateCompositor.h"
 #include "foundation/async/JobQueue.h"
 #include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -209,13 +210,26 @@ TEST_F(CompositingControllerTest, OrientationPicksTheTemplateKeys)
     struct Case {
         QSize photo;
         QString background;
+        // A camera's file in place of the plain picture: HEIC, whose size only the decoder tells (64 x 48).
+        QString fixture = {};
     };
     const Case cases[] = {{{60, 40}, QStringLiteral("bglandscape")}, {{40, 60}, QStringLiteral("bgportrait")},
-        {{40, 40}, QStringLiteral("bgportrait")}};
+        {{40, 40}, QStringLiteral("bgportrait")},
+        {{}, QStringLiteral("bglandscape"), QStringLiteral("quadrants.heic")}};
     for (const auto& k : cases) {
+        SCOPED_TRACE(k.fixture.toStdString());
         auto c = controller(false);
         TemplateSet set = portraitSet();
-        c->start(writePhoto(solid(k.photo.width(), k.photo.height(), Qt::red)), set.make());
+        QString photo;
+        if (k.fixture.isEmpty()) {
+            photo = writePhoto(solid(k.photo.width(), k.photo.height(), Qt::red));
+        } else {
+            photo = dir.filePath(k.fixture);
+            QFile file(photo);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(testsupport::readFixture(QStringLiteral("images/") + k.fixture));
+        }
+        c->start(photo, set.make());
         settle(*c);
         ASSERT_FALSE(set.asked->isEmpty());
         EXPECT_EQ(set.asked->first(), k.background);

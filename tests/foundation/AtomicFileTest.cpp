@@ -18,8 +18,30 @@ int modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
+// Without a mode asked for, a file gets the one open(2) would give it under the process's umask.
+TEST(AtomicFileTest, ByDefaultANewFileHasTheModeTheUmaskGives)
+{
+    struct Case {
+        mode_t umask;
+        int mode;
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}, Case{027, 0640}}) {
+        SCOPED_TRACE(c.umask);
+        ::umask(c.umask);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("record.xml"));
+        ASSERT_TRUE(AtomicFile::write(path, "usual"));
+        EXPECT_EQ(modeOf(path), c.mode);
+        ASSERT_TRUE(AtomicFile::write(path, "again"));
+        EXPECT_EQ(modeOf(path), c.mode);
+    }
+    ::umask(saved);
+}
+
 TEST(AtomicFileTest, NewFileHasTheModeAskedFor)
 {
+    const mode_t saved = ::umask(022);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("record.xml"));
     ASSERT_TRUE(AtomicFile::write(path, "shared"));
@@ -31,6 +53,7 @@ TEST(AtomicFileTest, NewFileHasTheModeAskedFor)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "private");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("record.xml")});
+    ::umask(saved);
 }
 
 TEST(AtomicFileTest, FailureNamesThePath)

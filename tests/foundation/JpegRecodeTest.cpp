@@ -1,5 +1,7 @@
 #include "foundation/JpegRecode.h"
 
+#include "foundation/ArrivingBytes.h"
+
 #include "foundation/PlatformImage.h"
 #include "support/TestImages.h"
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -151,6 +154,98 @@ TEST(JpegRecode, StoresTheSameBytesAsTheFullDecodeAndEncode)
         EXPECT_EQ(recoded->jpeg.size(), expected->size());
         EXPECT_TRUE(recoded->jpeg == *expected);
     }
+}
+
+/// `recodedJpeg` of `bytes` as they arrive over a link in `parts` pieces: the decode
+/// runs on its own thread from the start and waits for each next piece.
+struct Streamed {
+    std::optional<PlatformImage::RecodedJpeg> jpeg;
+    std::optional<QImage> picture;
+    int pictures = 0;
+};
+Streamed streamed(const QByteArray& bytes, int parts, int side, bool failHalfway = false)
+{
+    ArrivingBytes arriving;
+    Streamed result;
+    std::thread decoding([&] {
+        result.jpeg = PlatformImage::recodedJpeg(arriving, 0.92, side, [&](std::optional<QImage> picture) {
+            result.picture = std::move(picture);
+            ++result.pictures;
+        });
+    });
+    const qsizetype part = bytes.size() / parts + 1;
+    for (qsizetype at = 0; at < bytes.size(); at += part) {
+        if (failHalfway && at >= bytes.size() / 2) {
+            arriving.fail();
+            break;
+        }
+        arriving.append(QByteArrayView(bytes).sliced(at, std::min(part, bytes.size() - at)), bytes.size());
+    }
+    arriving.finish(bytes);
+    decoding.join();
+    return result;
+}
+
+// A photo decoded while its bytes still arrive is stored as the same file, byte for byte,
+// as when it is decoded once all of it is in, and comes with its picture at the side asked
+// for, made on the way; a link that fails gives nothing and no picture.
+TEST(JpegRecode, APhotoDecodedAsItArrivesIsTheSameAndBringsItsPicture)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int parts;
+    };
+    const QImage camera = photoLike(QSize(6000, 4000), 5);
+    const QImage small = photoLike(QSize(333, 251), 6);
+    const QByteArray full = written(camera);
+    const Case cases[] = {
+        {"a camera's photo, 6000 x 4000, in a hundred parts", full, 100},
+        {"the same all at once", full, 1},
+        {"a small photo in parts of a few bytes", written(small), 1000},
+        {"progressive, with restart markers",
+            written(small, [](Writing& w) { w.progressive = true, w.restartRows = 2; }), 9},
+        {"turned by its Exif orientation", testimages::jpeg(small, 6), 5},
+        {"with a colour profile",
+            written(small, [](Writing& w) { w.icc = QColorSpace(QColorSpace::DisplayP3).iccProfile(); }), 5},
+        {"cut short halfway", written(small).left(written(small).size() / 2), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = PlatformImage::recodedJpeg(c.bytes, 0.92);
+        ASSERT_TRUE(expected.has_value());
+        const Streamed got = streamed(c.bytes, c.parts, 440);
+        ASSERT_TRUE(got.jpeg.has_value());
+        EXPECT_EQ(got.jpeg->size, expected->size);
+        EXPECT_TRUE(got.jpeg->jpeg == expected->jpeg);
+        ASSERT_EQ(got.pictures, 1);
+        ASSERT_TRUE(got.picture.has_value());
+        const QImage upright = *PlatformImage::from(c.bytes);
+        // At most the side asked for; a smaller photo as it is.
+        const QSize side = std::max(upright.width(), upright.height()) <= 440
+            ? upright.size()
+            : upright.size().scaled(440, 440, Qt::KeepAspectRatio);
+        EXPECT_LE(std::abs(got.picture->width() - side.width()), 1);
+        EXPECT_LE(std::abs(got.picture->height() - side.height()), 1);
+        // The picture is the photo's: the same as the photo made small, within a few levels.
+        const QImage reference = upright.scaled(got.picture->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = got.picture->convertToFormat(QImage::Format_RGB32);
+        double difference = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                difference += std::abs(qGray(shown.pixel(x, y)) - qGray(reference.pixel(x, y)));
+        EXPECT_LT(difference / (shown.width() * shown.height()), 6.0);
+    }
+
+    const Streamed failed = streamed(full, 50, 440, true);
+    EXPECT_FALSE(failed.jpeg.has_value());
+    EXPECT_EQ(failed.pictures, 1);
+    EXPECT_FALSE(failed.picture.has_value());
+    // A camera's raw file, or anything else that is no JPEG: nothing to store, at once.
+    const Streamed raw = streamed(QByteArray("II*\0\x10\0\0\0CR\x02\0") + QByteArray(5000, 'r'), 4, 440);
+    EXPECT_FALSE(raw.jpeg.has_value());
+    EXPECT_FALSE(raw.picture.has_value());
 }
 
 TEST(JpegRecode, GivesNothingWhereThereIsNoPictureOrQuality)

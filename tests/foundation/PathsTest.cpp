@@ -49,21 +49,26 @@ mode_t modeOf(const QString& path)
 TEST(PathsTest, RuntimeFolderIsTheSessionsOrAPrivateOneOfTheUser)
 {
     QTemporaryDir tmp;
+    QTemporaryDir data;
     ScopedEnv tmpdir("TMPDIR", tmp.path().toUtf8());
+    ScopedEnv dataHome("XDG_DATA_HOME", (data.path() + QStringLiteral("/share")).toUtf8());
     {
         ScopedEnv session("XDG_RUNTIME_DIR", "/run/user/1234/");
         EXPECT_EQ(Paths::runtimeDirectory(), QStringLiteral("/run/user/1234"));
     }
     ScopedEnv noSession("XDG_RUNTIME_DIR", QByteArray());
-    const QString expected = tmp.path() + QStringLiteral("/quorvex-%1").arg(::getuid());
+    // In the user's own data folder, never in the shared temp folder, where another user
+    // could make the folder first.
+    const QString expected = data.path() + QStringLiteral("/share/Quorvex/Runtime");
     EXPECT_EQ(Paths::fallbackRuntimeDirectory(), expected);
 
-    // Made closed to others; one of ours left open is closed again.
+    // Made closed to others, its data folder made too; one of ours left open is closed again.
     EXPECT_EQ(Paths::runtimeDirectory(), expected);
     EXPECT_EQ(modeOf(expected), 0700u);
     ASSERT_EQ(::chmod(QFile::encodeName(expected).constData(), 0777), 0);
     EXPECT_EQ(Paths::runtimeDirectory(), expected);
     EXPECT_EQ(modeOf(expected), 0700u);
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty());
 }
 
 TEST(PathsTest, RuntimeFolderThatIsNotPrivatelyOursIsRefused)

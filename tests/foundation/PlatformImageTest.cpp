@@ -4,11 +4,15 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageWriter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -93,8 +97,112 @@ TEST(PlatformImage, DecodesHeicThroughLibheif)
     EXPECT_FALSE(PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")).left(300)));
 }
 
+TEST(PlatformImage, AHeicsSizeIsReadFromItsHeaderAndItIsDecodedAtMostAsLargeAsAsked)
+{
+    const QString fixture = QStringLiteral("images/quadrants.heic");
+    const QByteArray bytes = testsupport::readFixture(fixture);
+    EXPECT_EQ(PlatformImage::uprightSize(bytes), QSize(64, 48));
+    EXPECT_EQ(PlatformImage::uprightSize(testsupport::fixturePath(fixture)), QSize(64, 48));
+    struct Case {
+        int side;
+        QSize size;
+    };
+    for (const Case& c : {Case{32, {32, 24}}, Case{64, {64, 48}}, Case{100, {64, 48}}}) {
+        const auto image = PlatformImage::atMost(bytes, c.side);
+        ASSERT_TRUE(image) << c.side;
+        EXPECT_EQ(image->size(), c.size) << c.side;
+    }
+    EXPECT_FALSE(PlatformImage::uprightSize(bytes.left(300)));
+}
+
 // Found by fuzz_media_heif: the memory limit was held to the header's size,
 // and a picture coded larger than its header says was decoded whole.
+namespace {
+
+// `picture` encoded as a camera's HEIC, stored as it is with `orientation` as the file's
+// transformation boxes (irot/imir), which the reader must apply.
+QByteArray heic(const QImage& picture, heif_orientation orientation)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    QByteArray out;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok
+        && heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code
+            == heif_error_Ok
+        && heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8).code == heif_error_Ok) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), std::size_t(rgb.width()) * 3);
+        heif_encoder_set_lossy_quality(encoder, 30);
+        heif_encoder_set_parameter(encoder, "preset", "ultrafast");
+        options->image_orientation = orientation;
+        heif_writer writer{};
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+            static_cast<QByteArray*>(userdata)->append(static_cast<const char*>(data), qsizetype(size));
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        };
+        if (heif_context_encode_image(context, image, encoder, options, nullptr).code == heif_error_Ok)
+            heif_context_write(context, &writer, &out);
+    }
+    heif_encoding_options_free(options);
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return out;
+}
+
+} // namespace
+
+// The size callers get before any decode must be the one the decode gives: turned by the file's
+// transformations, from the path and from the bytes alike; atMost shrinks the upright picture.
+TEST(PlatformImage, AHeicsUprightSizeIsItsDecodedSize)
+{
+    struct Case {
+        const char* name;
+        QSize stored;
+        heif_orientation orientation;
+        QSize upright;
+        int maxSide;
+        QSize shrunk;
+    };
+    const Case cases[] = {
+        {"plain", {96, 64}, heif_orientation_normal, {96, 64}, 48, {48, 32}},
+        {"turned a quarter", {96, 64}, heif_orientation_rotate_90_cw, {64, 96}, 48, {32, 48}},
+        {"upside down", {96, 64}, heif_orientation_rotate_180, {96, 64}, 200, {96, 64}},
+        {"turned back a quarter", {96, 64}, heif_orientation_rotate_270_cw, {64, 96}, 96, {64, 96}},
+        {"mirrored and turned", {96, 64}, heif_orientation_rotate_90_cw_then_flip_horizontally, {64, 96}, 24, {16, 24}},
+        {"24 MP camera photo held upright", {6000, 4000}, heif_orientation_rotate_90_cw, {4000, 6000}, 1500,
+            {1000, 1500}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = heic(testimages::quadrants(c.stored.width(), c.stored.height()), c.orientation);
+        ASSERT_FALSE(bytes.isEmpty());
+        const QString path = dir.filePath(QStringLiteral("photo.heic"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+        EXPECT_EQ(PlatformImage::uprightSize(bytes), c.upright);
+        EXPECT_EQ(PlatformImage::uprightSize(path), c.upright);
+        const auto decoded = PlatformImage::from(bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->size(), c.upright);
+        const auto shrunk = PlatformImage::atMost(bytes, c.maxSide);
+        ASSERT_TRUE(shrunk);
+        EXPECT_EQ(shrunk->size(), c.shrunk);
+    }
+}
+
 TEST(PlatformImage, AHeicCodedLargerThanItsHeaderSaysIsRefused)
 {
     const QString fixture = QStringLiteral("images/coded-taller-than-its-header.heic");
@@ -116,6 +224,7 @@ TEST(PlatformImage, AHeicThatEndsLibheifIsNoPictureAndTheProgramGoesOn)
     EXPECT_TRUE(HeifDecoder::canDecode(bytes));
     EXPECT_FALSE(PlatformImage::from(bytes));
     EXPECT_FALSE(PlatformImage::thumbnail(bytes, 64));
+    EXPECT_FALSE(PlatformImage::atMost(bytes, 64));
     const auto good = PlatformImage::from(testsupport::readFixture(QStringLiteral("images/quadrants.heic")));
     ASSERT_TRUE(good);
     EXPECT_EQ(good->size(), QSize(64, 48));

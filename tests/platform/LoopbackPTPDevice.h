@@ -47,6 +47,12 @@ public:
             PTPContainerType::response, 0x2001, transactionId, std::vector<std::uint32_t>{})});
     }
 
+    /// Queues a data container of an earlier transaction.
+    void sendStaleData(std::uint32_t transactionId, const QByteArray& payload)
+    {
+        pipe()->sendContainer({PTPContainer::data(kGetObject, transactionId, payload)});
+    }
+
     QByteArray lastDataOut() const
     {
         std::lock_guard lock(m_mutex);

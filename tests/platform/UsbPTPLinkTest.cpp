@@ -23,21 +23,29 @@ struct Rig {
     {
     }
 
-    std::expected<UsbPTPLink::Incoming, UsbError> exchange(
-        std::uint16_t opcode, std::vector<std::uint32_t> parameters = {}, const QByteArray& dataOut = {})
+    std::expected<UsbPTPLink::Incoming, UsbError> exchange(std::uint16_t opcode,
+        std::vector<std::uint32_t> parameters = {}, const QByteArray& dataOut = {},
+        const PTPTransport::DataInProgress& onDataIn = {})
     {
         const std::uint32_t id = transactionId++;
         const QByteArray command = PTPContainer::command(opcode, id, parameters);
         QByteArray data;
         if (!dataOut.isNull())
             data = PTPContainer::data(opcode, id, dataOut);
-        return link.exchange(id, command, data, timeouts);
+        return link.exchange(id, command, data, timeouts, PTPTransport::kMaxDataInBytes, onDataIn);
     }
 
-    /// The payload of GetObject(size), checked against the response.
-    QByteArray getObject(qsizetype size, std::uint32_t seed = 7)
+    /// The payload of GetObject(size), checked against the response; `shown` gets what
+    /// the link showed of it as it arrived, `announced` the length it was told.
+    QByteArray getObject(
+        qsizetype size, std::uint32_t seed = 7, QByteArray* shown = nullptr, qsizetype* announced = nullptr)
     {
-        auto incoming = exchange(LoopbackPTPDevice::kGetObject, {static_cast<std::uint32_t>(size), seed});
+        const auto onDataIn = [&](QByteArrayView part, qsizetype total) {
+            shown->append(part);
+            *announced = total;
+        };
+        auto incoming = exchange(LoopbackPTPDevice::kGetObject, {static_cast<std::uint32_t>(size), seed}, {},
+            shown ? PTPTransport::DataInProgress(onDataIn) : PTPTransport::DataInProgress());
         EXPECT_TRUE(incoming.has_value()) << (incoming ? "" : incoming.error().message.toStdString());
         if (!incoming)
             return {};
@@ -79,9 +87,14 @@ TEST_P(DataInSizes, ArriveWholeAndLeaveThePipeClean)
 {
     const SizeCase c = GetParam();
     Rig rig({c.packetSize, c.zeroLengthPackets});
-    const QByteArray payload = rig.getObject(c.payload);
+    QByteArray shown;
+    qsizetype announced = -1;
+    const QByteArray payload = rig.getObject(c.payload, 7, &shown, &announced);
     EXPECT_EQ(payload.size(), c.payload);
     EXPECT_TRUE(payload == LoopbackPTPDevice::pattern(c.payload, 7));
+    // As it arrived: every byte once, in order, with the length its container announced.
+    EXPECT_TRUE(shown == payload);
+    EXPECT_EQ(announced, c.payload > 0 ? c.payload : -1);
     // The next transaction finds neither a stray zero-length packet nor stale bytes.
     EXPECT_TRUE(rig.ping());
     EXPECT_EQ(rig.getObject(3).size(), 3);
@@ -282,10 +295,16 @@ TEST(UsbPTPLink, ContainersOfEarlierTransactionsAreSkipped)
     ASSERT_TRUE(rig.ping());
     rig.device->intercept
         = [&](const SimulatedPTPDevice::Operation& operation) -> std::optional<SimulatedPTPDevice::Answer> {
+        rig.device->sendStaleData(operation.transactionId - 1, QByteArray(300000, 's'));
         rig.device->sendStaleResponse(operation.transactionId - 1);
         return std::nullopt;
     };
-    EXPECT_EQ(rig.getObject(700).size(), 700);
+    QByteArray shown;
+    qsizetype announced = -1;
+    EXPECT_EQ(rig.getObject(700, 7, &shown, &announced).size(), 700);
+    // Only the transaction's own data phase is shown as it arrives.
+    EXPECT_TRUE(shown == LoopbackPTPDevice::pattern(700, 7));
+    EXPECT_EQ(announced, 700);
 }
 
 TEST(UsbPTPLink, SlowLinkWithinItsTimeSucceedsAndBelowTheMinimumRateTimesOut)

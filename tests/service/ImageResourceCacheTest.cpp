@@ -334,7 +334,8 @@ TEST_F(ImageResourceCacheTest, TemplateImagesDownloadEveryTimeAndReplaceEachOthe
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(lines[0],
         QStringLiteral("[ImageCache] Failed template: template_3/bglandscape ") + kDash
-            + QStringLiteral(" the answer (HTTP 500, 40 bytes) is no picture"));
+            + QStringLiteral(" the answer (HTTP 500, 40 bytes) is no picture: it is no JPEG or PNG but an HTML page, "
+                             "refused"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[ImageCache] Failed template: template_3/bglandscape ") + kDash));
     EXPECT_EQ(entries(dir), QStringList{QStringLiteral("bglandscape.jpg")});
 

@@ -50,9 +50,34 @@ TEST(LoginQRParserTest, AcceptedAndRejectedCodes)
             continue;
         }
         ASSERT_TRUE(result.has_value()) << c.text;
+        // Whatever the login takes, the customers' scanner refuses.
+        EXPECT_TRUE(LoginQRParser::isLoginCode(QString::fromUtf8(c.text))) << c.text;
         EXPECT_EQ(result->account, QString::fromUtf8(c.expected->first)) << c.text;
         EXPECT_EQ(result->locationCode, QString::fromUtf8(c.expected->second)) << c.text;
     }
+}
+
+// What the customers' scanner refuses: any text meant as a login code, also one the login cannot read.
+TEST(LoginQRParserTest, LoginCodesAreToldFromCustomersCodes)
+{
+    const struct {
+        const char* text;
+        bool login;
+    } cases[] = {
+        {"QUASKEN:studio7,ABCD1234", true},
+        {"\tQUASKEN:studio7,ABCD1234", true},
+        {" \x02quasken:studio7", true},
+        {"QUASKEN:", true},
+        {"qua\u017Fken:a,b", true}, // the long s upper-cases to S, as the reader reads it
+        {"QUASKEN studio7", false},
+        {"AB12CD34", false},
+        {"MYQUASKEN:a,b", false},
+        {"https://example.com/?QUASKEN:a,b", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoginQRParser::isLoginCode(QString::fromUtf8(c.text)), c.login) << c.text;
+    EXPECT_TRUE(LoginQRParser::parse(QString::fromUtf8("qua\u017Fken:a,b")).has_value());
 }
 
 TEST(CaptureInputFilterTest, FiltersKeepLettersAndNumbersOfAnyScript)

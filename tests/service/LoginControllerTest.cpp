@@ -446,6 +446,9 @@ TEST_F(LoginControllerTest, OneLoginAtATimeAndItStoresWhatItSent)
     EXPECT_EQ(defaults.stringValue("prefAccount"), "demo");
     EXPECT_EQ(defaults.stringValue("prefLocationCode"), "DEMO1234");
     EXPECT_EQ(controller.accountName(), "third");
+    // Sessions belong to the account that logged in, not to the edited fields.
+    ASSERT_TRUE(controller.signedIn().has_value());
+    EXPECT_EQ(*controller.signedIn(), (LoginQRParser::Credentials{"demo", "DEMO1234"}));
 }
 
 TEST_F(LoginControllerTest, QueryValuesAreEncoded)
@@ -491,27 +494,47 @@ TEST_F(LoginControllerTest, ScannedCodes)
     EXPECT_EQ(stub.requestCount("/account/authorize"), 2);
 }
 
-TEST_F(LoginControllerTest, DeepLinksFillTheFieldsAndLogInAtTheLoginStep)
+// A link logs in where the operator would log in; anywhere else it changes
+// nothing and is only offered. One that comes during a login waits for its end.
+TEST_F(LoginControllerTest, ALinkLogsInAtTheLoginStepAndIsOnlyOfferedElsewhere)
 {
     bool atLoginStep = false;
     int asked = 0;
-    controller.followDeepLinks(DeepLinkManager::shared(), [&] {
-        ++asked;
-        return atLoginStep;
-    });
-    DeepLinkManager::shared().setPendingLogin(LoginQRParser::parse("QUASKEN:demo,DEMO1234"));
+    QList<LoginQRParser::Credentials> offered;
+    controller.followDeepLinks(
+        DeepLinkManager::shared(),
+        [&] {
+            ++asked;
+            return atLoginStep;
+        },
+        [&](const LoginQRParser::Credentials& link) { offered << link; });
+    controller.setAccountName("typed");
+    controller.setLocationCode("TYPED123");
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::parse("QUASKEN:mallory,EVIL9999"));
     EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
-    EXPECT_EQ(controller.accountName(), "demo");
+    EXPECT_EQ(controller.accountName(), "typed");
+    EXPECT_EQ(controller.locationCode(), "TYPED123");
     EXPECT_FALSE(controller.isLoggingIn());
+    EXPECT_EQ(offered, (QList<LoginQRParser::Credentials>{{"mallory", "EVIL9999"}}));
     EXPECT_EQ(asked, 1);
 
     atLoginStep = true;
+    stub.injectFault("/account/authorize", {.delay = 300ms});
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"demo", "DEMO1234"});
     EXPECT_TRUE(controller.isLoggingIn());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !controller.isLoggingIn(); }, 30s));
-    EXPECT_FALSE(controller.loginError().has_value());
+    EXPECT_EQ(controller.accountName(), "demo");
+    // A second link during that login: nothing changes until the login has ended.
+    DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "ZZZZ9999"});
+    EXPECT_EQ(controller.accountName(), "demo");
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller.signedIn().has_value(); }, 30s));
+    EXPECT_EQ(*controller.signedIn(), (LoginQRParser::Credentials{"demo", "DEMO1234"}));
+    atLoginStep = false; // the login moved the workflow on
+    ASSERT_TRUE(testsupport::waitUntil([&] { return offered.size() == 2; }, 30s));
+    EXPECT_EQ(offered.back(), (LoginQRParser::Credentials{"other", "ZZZZ9999"}));
+    EXPECT_EQ(controller.accountName(), "demo");
     EXPECT_EQ(stub.requestCount("/account/authorize"), 1);
-    EXPECT_EQ(asked, 2); // clearing the holder asks nothing
+    EXPECT_EQ(asked, 3); // clearing the holder asks nothing
 }
 
 TEST_F(LoginControllerTest, LiveOverlaysOfTheChosenSet)

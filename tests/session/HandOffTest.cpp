@@ -315,6 +315,13 @@ TEST_F(HandOff, TheCompositeGoesOutUnderThePhotosNameFromAPrivateFolderAndIsGone
     EXPECT_EQ(bytesOf(victim), QByteArray("keep me"));
     EXPECT_EQ(filesIn(tmp), QStringList{name}) << "only the link is left";
     EXPECT_TRUE(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // Made in the documents folder's private area, and gone from there too.
+    const QString composites = SessionHandOff::compositesFolder();
+    EXPECT_TRUE(composites.startsWith(Paths::documentsDirectory() + QLatin1Char('/'))) << composites.toStdString();
+    struct stat folder { };
+    ASSERT_EQ(::stat(QFile::encodeName(composites).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_TRUE(filesIn(composites).isEmpty());
     const QImage published(queued(http(), photo));
     EXPECT_EQ(published.size(), QSize(300, 200)) << "the composite, under the photo's name";
     EXPECT_EQ(queueSidecar(queued(http(), photo)).value("code"), "A");

@@ -9,6 +9,7 @@
 
 #include "camera/ScratchFolder.h"
 #include "foundation/DefaultsStore.h"
+#include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "support/MemorySecretStore.h"
@@ -26,6 +27,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -72,8 +75,14 @@ void runTheRoad(const Road& road)
     // One download at a time, as they arrive.
     for (const QString& file : scratch.list())
         filer.fileTaggedLeftovers({file});
-    for (const QString& code : kCustomers)
-        handOff.moveToForUpload(store.loadPhotos(code), code, QStringLiteral("studio7"), QStringLiteral("L9"));
+    const bool framed = qEnvironmentVariableIsSet("QUORVEX_ROAD_FRAMED");
+    for (const QString& code : kCustomers) {
+        if (framed)
+            handOff.compositeAndMoveToForUpload(
+                store.loadPhotos(code), code, QStringLiteral("studio7"), QStringLiteral("L9"));
+        else
+            handOff.moveToForUpload(store.loadPhotos(code), code, QStringLiteral("studio7"), QStringLiteral("L9"));
+    }
 }
 
 struct Point {
@@ -153,11 +162,12 @@ protected:
         }
     }
 
-    /// The road in a child process; true when it died at `crashAt`.
-    bool runChild(const QString& crashAt)
+    /// The road in a child process, with `extra` in its environment; true when it died at `crashAt`.
+    bool runChild(const QString& crashAt, const QProcessEnvironment& extra = {})
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(extra);
         env.insert(QStringLiteral("QUORVEX_TEST_CHILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("QUORVEX_ROAD_DIR"), road.dir);
         if (!crashAt.isEmpty())
@@ -247,6 +257,54 @@ TEST_F(KillRoad, EveryShotOnDiskArrivesOnceUnderItsOwnCustomerWhereverTheProgram
     // Every chosen moment was reached: the program really died there.
     EXPECT_EQ(killed, int(points.size()));
     RecordProperty("kills", killed);
+}
+
+// Killed while the composite of a photo over the frame exists, the hand-off leaves it only
+// in the documents folder's private area, closed to others, never in the shared temp
+// folder; the next start removes it, and every photo goes out once.
+TEST_F(KillRoad, ACompositeLeftByADeathIsPrivateAndGoneAtTheNextStart)
+{
+    QTemporaryDir roundDir;
+    freshRoad(roundDir.path());
+    const QString cache = Paths::documentsSubfolder(QStringLiteral("ImageResources"));
+    ASSERT_TRUE(QDir().mkpath(cache));
+    // Larger than the shots: a composite is known by its size.
+    QImage frame(400, 300, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    ASSERT_TRUE(frame.save(cache + QStringLiteral("/frame.png")));
+    QTemporaryDir tmp;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QUORVEX_ROAD_FRAMED"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+
+    ASSERT_TRUE(runChild(QStringLiteral("handoff.composited:2"), env));
+    const QString composites = Paths::documentsSubfolder(QStringLiteral(".work/handoff"));
+    const QStringList left = QDir(composites).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    const auto modeOf = [](const QString& path) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0777u;
+    };
+    EXPECT_EQ(modeOf(composites), 0700u);
+    EXPECT_EQ(modeOf(composites + QLatin1Char('/') + left.front()), 0600u);
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "a customer's photo in the shared temp folder";
+
+    EXPECT_FALSE(runChild({}, env)) << "the second start runs to its end";
+    EXPECT_TRUE(QDir(composites).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty());
+    for (const UploadDestination& queue : queues) {
+        SCOPED_TRACE(queue.queueFolderName.toStdString());
+        std::map<QString, int> codes;
+        for (const QString& photo : photosIn(queue.queueFolderURL())) {
+            const auto sidecar = PropertyList::readFile(photo + QStringLiteral(".plist"));
+            ASSERT_TRUE(sidecar) << photo.toStdString();
+            ++codes[sidecar->toMap().value(QStringLiteral("code")).toString()];
+            EXPECT_EQ(QImage(photo).size(), QSize(400, 300)) << "not the composite: " << photo.toStdString();
+        }
+        for (const QString& customer : kCustomers)
+            EXPECT_EQ(codes[customer], kShots / int(kCustomers.size())) << customer.toStdString();
+    }
+    expectNothingLeft();
 }
 
 // The HTTP queue deletes what it sent, and it runs between the death and the

@@ -42,7 +42,6 @@ TEST_F(KeyLogin, EachKeyKindLogsInOrSaysWhyNot)
         QString says;
     };
     const QString pp = QStringLiteral("correct horse");
-    const QString rsaCaveat = QStringLiteral("RSA keys sign by SHA-1 (ssh-rsa) with this system's libssh2");
     const Case cases[] = {
         {"ed25519", "ed25519", {}, {}, true, {}, {}},
         {"ed25519 with a pass phrase", "ed25519", pp, pp, true, {}, {}},
@@ -50,9 +49,11 @@ TEST_F(KeyLogin, EachKeyKindLogsInOrSaysWhyNot)
         {"ecdsa with a pass phrase", "ecdsa", pp, pp, true, {}, {}},
         {"ecdsa in the PEM form with a pass phrase", "ecdsa", pp, pp, true, "PEM", {}},
         {"ecdsa in the PKCS#8 form", "ecdsa", {}, {}, true, "PKCS8", {}},
-        // Debian 12's libssh2 signs with RSA keys by SHA-1 only, which OpenSSH 9 refuses by default.
-        {"rsa", "rsa", {}, {}, true, {}, rsaCaveat},
-        {"rsa with a pass phrase", "rsa", pp, pp, true, {}, rsaCaveat},
+        // OpenSSH 8.8 and later take RSA keys only with SHA-2 signatures.
+        {"rsa", "rsa", {}, {}, true, {}, {}},
+        {"rsa with a pass phrase", "rsa", pp, pp, true, {}, {}},
+        {"rsa in the PEM form with a pass phrase", "rsa", pp, pp, true, "PEM", {}},
+        {"rsa in the PKCS#8 form", "rsa", {}, {}, true, "PKCS8", {}},
         {"a wrong pass phrase", "ed25519", pp, "wrong", true, {}, "the pass phrase of the key file <key> is wrong"},
         {"a key the server does not list", "ed25519", {}, {}, false, {},
             "the server 127.0.0.1:<port> did not accept the key in <key> for user " + SshdPeer::user()},

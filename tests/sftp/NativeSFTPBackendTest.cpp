@@ -525,7 +525,7 @@ TEST_F(SftpPeerTest, FailuresAreToldInTheOperatorsWords)
         testsupport::waitUntil([&] { return done.load(); }, std::chrono::seconds(60));
         worker.join();
         ASSERT_TRUE(result.error);
-        EXPECT_EQ(result.error->message(), c.said);
+        EXPECT_EQ(result.error->message(), c.said) << result.error->message().toStdString();
     }
 }
 

@@ -9,6 +9,8 @@
 #include "simulated/SimulatedCanonRecordings.h"
 #include "support/RecordingSleeper.h"
 
+#include <QCryptographicHash>
+
 namespace {
 
 using platformtest::CanonBodyRig;
@@ -99,9 +101,29 @@ TEST(SimulatedCanonBody, ShotToTheHostIsAnnouncedFetchedAsAJpegWithItsDateAndRel
     EXPECT_TRUE(bytes->sliced(2, 2) == "\xFF\xE1" && bytes->sliced(6, 6) == QByteArray("Exif\0\0", 6));
     EXPECT_TRUE(bytes->left(2048).contains("2024:05:17 14:30:05"));
 
+    EXPECT_TRUE(rig.body->handedOverObjects().empty());
     rig.controller->notifyTransferComplete(handle);
     EXPECT_TRUE(rig.body->picturesAwaitingTransfer().empty());
     EXPECT_FALSE(rig.controller->downloadObject(handle)); // let go after the transfer
+    // What it let go of is what the host has, and the body keeps no copy.
+    const auto handedOver = rig.body->handedOverObjects();
+    ASSERT_EQ(handedOver.size(), 1u);
+    EXPECT_EQ(handedOver[0].handle, handle);
+    EXPECT_EQ(handedOver[0].name, "IMG_0003.JPG");
+    EXPECT_EQ(handedOver[0].digest, QCryptographicHash::hash(*bytes, QCryptographicHash::Sha1));
+}
+
+TEST(SimulatedCanonBody, ItsOwnShutterButtonShootsLikeARelease)
+{
+    ControllerRig rig;
+    ASSERT_TRUE(rig.controller->enterRemoteMode());
+    rig.poll();
+    rig.controller->setCaptureDestination();
+    rig.body->pressShutterButton();
+    const auto requests = rig.poll(CanonEventRole::transferRequest);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(rig.body->takenObjects().size(), 1u);
+    EXPECT_TRUE(rig.controller->downloadObject(requests[0].objectHandle().value()));
 }
 
 TEST(SimulatedCanonBody, HeldShotsAreAnnouncedOnlyOnceTheBodyLetsThemGo)
@@ -299,6 +321,19 @@ TEST(SimulatedCanonBodyFaults, RefusedDownloadIsCancelledAndTheNextOneWorks)
     EXPECT_EQ(failed.error().responseCode(), 0x2002);
     EXPECT_EQ(rig.body->operations().back(), 0x9118); // CancelTransfer
     EXPECT_TRUE(rig.controller->downloadObject(handle));
+}
+
+TEST(SimulatedCanonBodyFaults, AReplacedAnswerComesOnceThenTheBodysOwn)
+{
+    ControllerRig rig;
+    const std::uint32_t handle = rig.body->picturesOnCard().front();
+    rig.body->answerDataFor(0x9104, QByteArray("not a photo"));
+    const auto replaced = rig.controller->downloadObject(handle);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(*replaced, QByteArray("not a photo"));
+    const auto own = rig.controller->downloadObject(handle);
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(PlatformImage::from(*own));
 }
 
 TEST(SimulatedCanonBodyFaults, TruncatedDataPhaseFailsAndTheLinkRecovers)

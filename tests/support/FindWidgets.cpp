@@ -1,7 +1,9 @@
 #include "support/FindWidgets.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 
@@ -84,6 +86,14 @@ QAbstractButton* buttonIn(const QObject* root, const QString& text)
     if (found.size() != 1)
         failToFind(root, "button reading", text, found.size());
     return found.first();
+}
+
+void retype(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
 }
 
 } // namespace uitest

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class QAbstractButton;
+class QLineEdit;
 
 namespace uitest {
 
@@ -75,6 +76,9 @@ QAbstractButton* button(const R& root, const QString& text)
 {
     return buttonIn(rootOf(root), text);
 }
+
+/// Replaces the field's text by keys, as the operator does: focus, select all, erase, type.
+void retype(QLineEdit* field, const QString& text);
 
 /// The widgets under `root` that `type` casts to and whose object name starts
 /// with `prefix`, leaving out any the program hid (itself or a container of it

@@ -99,6 +99,12 @@ inline std::optional<CapturedPhoto> stored(CaptureWorkflow& workflow, const QIma
     return **result;
 }
 
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline QStringList jpegs(const QString& folder)
 {
     QStringList names = QDir(folder).entryList({"*.jpg", "*.JPG"}, QDir::Files);

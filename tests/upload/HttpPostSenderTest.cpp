@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include <sys/ioctl.h>
@@ -466,6 +467,20 @@ TEST(HttpPostSender, AKeptConnectionClosedAsThePostBeginsIsReplacedOnce)
     }
 }
 
+// The second post went once more, whole, over a connection of its own, and
+// the server's answer there counts.
+void expectSentOnceMoreOverANewConnection(PooledPost& second, const PacedPeer& peer, const QByteArray& secondBody)
+{
+    ASSERT_TRUE(second.posted->wait());
+    EXPECT_EQ(second.posted->result->status, 200) << second.posted->result->error.toStdString();
+    EXPECT_EQ(second.posted->result->body, "ok-1");
+    EXPECT_FALSE(second.posted->result->reusedConnection);
+    EXPECT_EQ(peer.connections(), 2);
+    const QList<QByteArray> bodies = peer.bodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies[1] == secondBody);
+}
+
 // A kept connection the peer spoke on while it waited (a stray answer, or a
 // "408 Request Timeout" as it lets the connection go) is not used again: what
 // it said is no answer to the next post, which goes over a new connection and
@@ -508,13 +523,34 @@ TEST(HttpPostSender, WhatAPeerSaidOnAKeptConnectionIsNoAnswerToTheNextPost)
 
         const QByteArray secondBody = "--Boundary-T\r\n" + pattern(300001) + "\r\n--Boundary-T--\r\n";
         PooledPost second(peer.url(), secondBody, pool);
-        ASSERT_TRUE(second.posted->wait());
-        EXPECT_EQ(second.posted->result->status, 200) << second.posted->result->error.toStdString();
-        EXPECT_EQ(second.posted->result->body, "ok-1");
-        EXPECT_FALSE(second.posted->result->reusedConnection);
-        EXPECT_EQ(peer.connections(), 2);
-        const QList<QByteArray> bodies = peer.bodies();
-        ASSERT_EQ(bodies.size(), 2);
-        EXPECT_TRUE(bodies[1] == secondBody);
+        expectSentOnceMoreOverANewConnection(second, peer, secondBody);
     }
+}
+
+// The server lets a kept connection go just as the next request comes, that
+// request unread, so its system resets the connection. However small the
+// request (handed whole to the system at once), the body goes again over a
+// new connection, and the server's answer there counts.
+TEST(HttpPostSender, AKeptConnectionTheServerResetsWithTheRequestUnreadIsReplacedOnce)
+{
+    const QByteArray firstBody = "--Boundary-T\r\n" + pattern(300000) + "\r\n--Boundary-T--\r\n";
+    const QByteArray secondBody = "--Boundary-T\r\n" + pattern(300001) + "\r\n--Boundary-T--\r\n";
+    std::atomic<qint64> firstRequest{0}; // known once the peer listens
+    PacedPeer peer([&](int connection) {
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nok-" + QByteArray::number(connection);
+        if (connection > 0)
+            return PacedPeer::Conduct{.answer = answer};
+        return PacedPeer::Conduct{.readsAtMost = firstRequest.load() + 100, .closesThen = true, .answer = answer};
+    });
+    ASSERT_TRUE(peer.isListening());
+    firstRequest
+        = HttpPostSender::requestHead(peer.url(), "multipart/form-data; boundary=Boundary-T", firstBody.size()).size()
+        + firstBody.size();
+    HttpConnectionPool pool;
+    PooledPost first(peer.url(), firstBody, pool);
+    ASSERT_TRUE(first.posted->wait());
+    ASSERT_EQ(first.posted->result->body, "ok-0");
+
+    PooledPost second(peer.url(), secondBody, pool);
+    expectSentOnceMoreOverANewConnection(second, peer, secondBody);
 }

@@ -29,6 +29,7 @@ public:
     struct Conduct {
         qint64 bytesPerSecond = 0; // 0: as fast as the bytes come
         qint64 readsAtMost = -1; // of the connection, then it reads no more and keeps it open; -1: all
+        bool closesThen = false; // closes it instead, what came after unread (the system resets it)
         bool answers = true;
         QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
         /// Runs on the peer's thread once a request is whole, before its answer goes.
@@ -176,6 +177,11 @@ private:
             }
             for (Connection& c : connections) {
                 const qint64 allowed = allowance(c);
+                if (allowed <= 0 && c.conduct.closesThen && c.read == c.conduct.readsAtMost) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                    continue;
+                }
                 if (allowed <= 0)
                     continue;
                 const ssize_t n = ::recv(c.fd, buffer.data(), size_t(allowed), 0);

@@ -1297,9 +1297,11 @@ TEST_F(HttpQueue, OnlyPhotosTheProgramCanStandBehindLeaveTheQueue)
     EXPECT_EQ(::lstat((folder + "/caf\xE9.jpg").constData(), &info), 0);
 }
 
-// While the operator holds the queue nothing of the next photo is made or
+// While the operator holds the queue nothing of the next photos is made or
 // sent, whatever the photo on its way was doing: its body being written,
-// posted (the service holding its answer) or, once sent, being moved.
+// posted (the service holding its answer) or, once sent, being moved. Only a
+// post already on its way ends: once a.jpg's answer is in, b.jpg's may be
+// (it follows at once), and it goes no more than once.
 TEST_F(HttpQueue, APausedQueueWritesNoBodyAndSendsNothingUntilResumed)
 {
     for (const Moment moment : {Moment::writingBody, Moment::posting, Moment::tidying}) {
@@ -1315,24 +1317,28 @@ TEST_F(HttpQueue, APausedQueueWritesNoBodyAndSendsNothingUntilResumed)
         ASSERT_TRUE(QDir().mkpath(UploadRequest::bodyFolder()));
         std::unique_ptr<FilesMade> bodiesMade;
         int sentWhenPaused = -1;
+        int mayEnd = 0; // b.jpg, when it may be on its way
         const auto pause = [&] {
             m.pause();
             bodiesMade = std::make_unique<FilesMade>(UploadRequest::bodyFolder());
             sentWhenPaused = sent();
+            mayEnd = moment == Moment::tidying && postsOf("b.jpg", before) == 0 ? 1 : 0;
         };
         actWhen("a.jpg", moment, before, pause);
         m.startScanning();
         ASSERT_TRUE(waitFor([&] { return bodiesMade != nullptr; }));
 
         // The photo on its way ends its phase; nothing else is made or sent.
-        EXPECT_FALSE(happensWithin([&] { return bodiesMade->count() > 0 || sent() > sentWhenPaused; }, 6))
+        EXPECT_FALSE(happensWithin(
+            [&] { return bodiesMade->count() > 0 || sent() > sentWhenPaused + mayEnd || postsOf("c.jpg", before) > 0; },
+            6))
             << bodiesMade->count() << " bodies made, " << sent() - sentWhenPaused << " posts while paused";
         EXPECT_EQ(m.state(), UploadManager::ManagerState::paused);
         EXPECT_EQ(m.uploadingCount(), 0);
-        for (const QString name : {"b.jpg", "c.jpg"}) {
-            EXPECT_TRUE(QFile::exists(queue() + "/" + name)) << name.toStdString();
-            EXPECT_EQ(postsOf(name, before), 0) << name.toStdString();
-        }
+        EXPECT_TRUE(QFile::exists(queue() + "/c.jpg"));
+        EXPECT_EQ(postsOf("c.jpg", before), 0);
+        EXPECT_LE(postsOf("b.jpg", before), moment == Moment::tidying ? 1 : 0);
+        EXPECT_EQ(QFile::exists(queue() + "/b.jpg"), postsOf("b.jpg", before) == 0);
         EXPECT_EQ(QFile::exists(queue() + "/a.jpg"), moment != Moment::tidying);
         EXPECT_TRUE(noBodiesLeft());
 
@@ -1397,7 +1403,10 @@ TEST_F(HttpQueue, AnAnswerThatCrossesThePauseCountsAndThePhotoIsNotSentAgain)
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), photo);
     EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
-    EXPECT_EQ(peer->bodies().size(), 1);
+    // b.jpg follows a.jpg's answer at once: it may be on its way already, and then it ends.
+    const QList<QByteArray> whilePaused = peer->bodies();
+    ASSERT_GE(whilePaused.size(), 1);
+    EXPECT_TRUE(whilePaused[0].contains("filename=\"a.jpg\""));
 
     m.resume();
     ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QFile::exists(done() + "/b.jpg"); }, 30s));
@@ -1554,4 +1563,133 @@ TEST_F(HttpQueue, ALinkedSidecarIsNeverMovedWithItsPhoto)
     EXPECT_FALSE(QFileInfo::exists(queue() + "/b.jpg"));
     EXPECT_FALSE(QFileInfo(queue() + "/b.jpg.plist").isSymLink());
     EXPECT_EQ(contentOf(elsewhere), kept);
+}
+
+// The next photo's post waits on the transport behind the running one, to
+// follow it at once, but only while it is still what goes next: a photo that
+// sorts before it and joins while one is posted goes first, and a queued
+// photo the operator removes never goes.
+TEST_F(HttpQueue, APostQueuedBehindTheRunningOneGoesOnlyWhileItIsStillNext)
+{
+    enum class Change { anEarlierPhotoJoins, theQueuedPhotoIsRemoved };
+    for (const Change change : {Change::anEarlierPhotoJoins, Change::theQueuedPhotoIsRemoved}) {
+        SCOPED_TRACE(int(change));
+        destination = makeDestination();
+        const qsizetype before = stub.requests().size();
+        addCameraPhoto("a.jpg");
+        addCameraPhoto("c.jpg");
+        fault({.delay = 800ms, .count = 1});
+        UploadManager& m = start();
+        // a.jpg is whole at the service, its answer held; c.jpg's body is written and queued behind it.
+        ASSERT_TRUE(waitFor([&] { return stub.requests().size() > before; }));
+        ASSERT_TRUE(waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).size() >= 2; }));
+        QStringList expected{"a.jpg", "b.jpg", "c.jpg"};
+        if (change == Change::anEarlierPhotoJoins) {
+            addCameraPhoto("b.jpg");
+            m.refreshItems();
+            ASSERT_TRUE(waitFor([&] { return item("b.jpg") != nullptr; }));
+        } else {
+            ASSERT_TRUE(m.removeItem(item("c.jpg")->id));
+            expected = {"a.jpg"};
+        }
+        ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QDir(queue()).entryList(QDir::Files).isEmpty(); }, 30s));
+        QStringList sentNames;
+        for (const ServiceStub::Request& request : stub.requests().mid(before)) {
+            const qsizetype at = request.body.indexOf("filename=\"") + 10;
+            sentNames << QString::fromUtf8(request.body.mid(at, request.body.indexOf('"', at) - at));
+        }
+        EXPECT_EQ(sentNames, expected);
+        EXPECT_TRUE(noBodiesLeft());
+        manager.reset();
+    }
+}
+
+// The next photo follows the last one's answer at once, before the GUI
+// thread has even read that answer. A pause while the last one is tidied
+// stops it there, over a slow uplink too (a photo there takes minutes): its
+// connection is closed with the photo part way, and after the resume it goes
+// once, whole.
+TEST_F(HttpQueue, APauseStopsThePhotoThatFollowedTheLastAnswerAtOnce)
+{
+    PacedPeer peer([](int) { return PacedPeer::Conduct{.bytesPerSecond = 4 << 20}; });
+    ASSERT_TRUE(peer.isListening());
+    destination.http = UploadDestination::HTTPConfig{peer.url()};
+    addCameraPhoto("a.jpg");
+    const QByteArray second = addCameraPhoto("b.jpg");
+    manager = std::make_unique<UploadManager>(destination);
+    UploadManager& m = *manager;
+    bool paused = false;
+    actWhen("a.jpg", Moment::tidying, 0, [&] {
+        m.pause();
+        paused = true;
+    });
+    m.startScanning();
+    ASSERT_TRUE(waitFor([&] { return paused; }, 30s));
+    EXPECT_EQ(m.state(), UploadManager::ManagerState::paused);
+    // b.jpg was on its way when the pause came, and its connection ends.
+    ASSERT_TRUE(waitFor([&] { return peer.closedByTheOtherSide() >= 1; }));
+    ASSERT_EQ(peer.bodies().size(), 1);
+    EXPECT_TRUE(peer.bodies()[0].contains("filename=\"a.jpg\""));
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_TRUE(QFile::exists(queue() + "/b.jpg"));
+    EXPECT_EQ(stateOf("b.jpg"), UploadItemState::pending);
+
+    m.resume();
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && !QFile::exists(queue() + "/b.jpg"); }, 30s));
+    const QList<QByteArray> bodies = peer.bodies();
+    ASSERT_EQ(bodies.size(), 2);
+    EXPECT_TRUE(bodies[1].contains("filename=\"b.jpg\""));
+    EXPECT_TRUE(bodies[1].contains(second));
+    EXPECT_EQ(peer.connections(), 2);
+}
+
+// What reaches the service is the photo byte for byte and its sidecar's
+// values, each photo once and in name order, whatever its size against the
+// pieces the body is copied in (a camera's 8 MiB, one byte more, a size of
+// no round number).
+TEST_F(HttpQueue, TheServiceReceivesEachPhotoAndItsSidecarValuesByteForByte)
+{
+    struct Photo {
+        QString name;
+        qsizetype size;
+        QVariantMap sidecar;
+    };
+    const QList<Photo> photos{
+        {"a.jpg", 8 << 20, {{"code", "AB12"}, {"keypw", "0a1b2c3d"}, {"email", "a@example.com"}}},
+        {"b.jpg", (8 << 20) + 1, {{"code", "C&D<1>"}}},
+        {"c.jpg", (1 << 20) + 3, {{"code", "EF34"}, {"Zed", ""}}},
+    };
+    QList<QByteArray> bytes;
+    for (const Photo& p : photos) {
+        const QString path = addPhoto(p.name, p.sidecar);
+        bytes << cameraPhotoBytes(p.name, p.size);
+        QFile photo(path);
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        ASSERT_EQ(photo.write(bytes.last()), p.size);
+    }
+    const qsizetype before = stub.requests().size();
+    start();
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QDir(queue()).entryList(QDir::Files).isEmpty(); }, 30s));
+    const QList<ServiceStub::Request> requests = stub.requests().mid(before);
+    ASSERT_EQ(requests.size(), photos.size());
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(photos[i].name.toStdString());
+        QByteArray contentType;
+        for (const auto& [name, value] : requests[i].headers) {
+            if (name.compare("content-type", Qt::CaseInsensitive) == 0)
+                contentType = value;
+        }
+        const QByteArray marker = "boundary=";
+        ASSERT_TRUE(contentType.startsWith("multipart/form-data; " + marker)) << contentType.toStdString();
+        const QString boundary = QString::fromLatin1(contentType.mid(contentType.indexOf(marker) + marker.size()));
+        UploadRequest::Metadata metadata;
+        for (auto it = photos[i].sidecar.cbegin(); it != photos[i].sidecar.cend(); ++it)
+            metadata.insert(it.key(), it.value().toString());
+        const std::optional<QByteArray> expected
+            = UploadRequest::multipartBody(bytes[i], photos[i].name, metadata, boundary);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(requests[i].body.size(), expected->size());
+        EXPECT_TRUE(requests[i].body == *expected);
+    }
+    EXPECT_TRUE(noBodiesLeft());
 }

@@ -7,12 +7,33 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace std::chrono_literals;
+
+/// Outside a run with the tests' camera, runs the current test again in one and
+/// answers false; true in that run.
+bool withTheTestCamera()
+{
+    if (qEnvironmentVariableIsSet("QUORVEX_TEST_CAMERA"))
+        return true;
+    QTemporaryDir registry;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORVEX_TEST_CAMERA"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("GST_PLUGIN_PATH"), QStringLiteral(QUORVEX_TEST_CAMERA_PLUGIN_DIR));
+    environment.insert(QStringLiteral("GST_REGISTRY"), registry.filePath(QStringLiteral("registry.bin")));
+    // Read in this process, not by GStreamer's scanner: in the sanitizer build the plugin needs
+    // the sanitizer's runtime, which only this process has.
+    environment.insert(QStringLiteral("GST_REGISTRY_FORK"), QStringLiteral("no"));
+    environment.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
+    testsupport::rerunCurrentTest(QStringLiteral("env"), {}, environment);
+    return false;
+}
 
 // Without a video device the real backend is an empty camera: nothing starts,
 // no photo comes, and nothing crashes.
@@ -41,19 +62,8 @@ TEST(QtVideoCamera, WithoutADeviceItStaysIdle)
 // hands its frames on, takes a photo, and stops it: no frame comes after.
 TEST(QtVideoCamera, ACameraStartsSendsItsFramesTakesAPhotoAndStops)
 {
-    if (!qEnvironmentVariableIsSet("QUORVEX_TEST_CAMERA")) {
-        QTemporaryDir registry;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUORVEX_TEST_CAMERA"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("GST_PLUGIN_PATH"), QStringLiteral(QUORVEX_TEST_CAMERA_PLUGIN_DIR));
-        environment.insert(QStringLiteral("GST_REGISTRY"), registry.filePath(QStringLiteral("registry.bin")));
-        // Read in this process, not by GStreamer's scanner: in the sanitizer build the plugin needs
-        // the sanitizer's runtime, which only this process has.
-        environment.insert(QStringLiteral("GST_REGISTRY_FORK"), QStringLiteral("no"));
-        environment.insert(QStringLiteral("QT_MEDIA_BACKEND"), QStringLiteral("gstreamer"));
-        testsupport::rerunCurrentTest(QStringLiteral("env"), {}, environment);
+    if (!withTheTestCamera())
         return;
-    }
     QtVideoCamera camera;
     ASSERT_TRUE(camera.isAvailable());
     EXPECT_EQ(camera.name(), QStringLiteral("Quorvex Test Camera"));
@@ -97,6 +107,29 @@ TEST(QtVideoCamera, ACameraStartsSendsItsFramesTakesAPhotoAndStops)
     EXPECT_TRUE(camera.isRunning());
     camera.stop();
     EXPECT_FALSE(camera.isRunning());
+}
+
+// Qt's renderer waits at most 300 ms for the GUI thread to take each frame, and a
+// frame it gives up on while the GUI thread is taking it ends the stream. A GUI thread
+// busy for longer than that while a frame comes (a slow redraw, a loaded machine)
+// must not leave the camera dark for good.
+TEST(QtVideoCamera, AGuiThreadBusyWhenAFrameComesLeavesTheCameraRunning)
+{
+    if (!withTheTestCamera())
+        return;
+    QtVideoCamera camera;
+    ASSERT_TRUE(camera.isAvailable());
+    QSignalSpy frames(&camera, &VideoCamera::frameArrived);
+    bool busied = false;
+    QObject::connect(&camera, &VideoCamera::frameArrived, &camera, [&] {
+        // The busy moment itself, twice the renderer's patience: no event is handled meanwhile.
+        if (!std::exchange(busied, true))
+            std::this_thread::sleep_for(600ms);
+    });
+    camera.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return frames.count() >= 5; }, 20s)) << frames.count() << " frames";
+    EXPECT_TRUE(camera.isRunning());
+    camera.stop();
 }
 
 } // namespace

@@ -27,11 +27,13 @@ struct Desk {
     int starts = 0;
     int submitted = 0;
     int identifiers = 0;
+    int refused = 0;
     std::vector<CaptureSheet> scanners;
     std::vector<Seen> seen;
     EntriesController entries{{[this] { return settings; }, [this] { return termsLoading; },
         [this] { return QStringLiteral("ID%1").arg(++identifiers); }, [this] { ++starts; },
-        [this](CaptureSheet sheet) { scanners.push_back(sheet); }, [] {}, [this] { ++submitted; }}};
+        [this](CaptureSheet sheet) { scanners.push_back(sheet); }, [] {}, [this] { ++submitted; },
+        [this] { ++refused; }}};
 
     Desk()
     {
@@ -89,6 +91,8 @@ struct Case {
     int announcements;
     int starts = 0;
     int submitted = 0;
+    /// Login codes refused where a customer's code goes.
+    int refused = 0;
 };
 
 EntrySettings list()
@@ -142,6 +146,17 @@ TEST(EntriesController, EachChangeIsAnnouncedOnceMade)
         {"an end code is submitted", {}, {endCode("AB 12"), submitEnd}, {{}, {}, {}, {}, "AB 12"}, 1, 0, 1},
         {"an end address must be one", email(), {endCode("nobody"), submitEnd}, {{}, {}, {}, {}, "nobody"}, 1, 0, 0},
         {"cleared", list(), {typed("A1"), added, endCode("X"), cleared}, {}, 4},
+        // The customers' scanner takes no login code, in any of the forms the login reads.
+        {"a scanned login code starts nothing", scanOnly(), {scanned("QUASKEN:demo,DEMO1234")}, {}, 0, 0, 0, 1},
+        {"a scanned login code leaves the field", {}, {typed("AB12"), scanned("quasken: demo ,DEMO1234")}, {"AB12"}, 1,
+            0, 0, 1},
+        {"a scanned login code after a control character", scanOnly(), {scanned("\x02QUASKEN:demo,DEMO1234\r")}, {}, 0,
+            0, 0, 1},
+        {"an address ending in a login code", scanOnly(), {scanned("https://x.example/p/QUASKEN:demo,DEMO1234")}, {}, 0,
+            0, 0, 1},
+        {"a login code typed by a keyboard scanner", {}, {typed("QUASKEN:demo,DEMO1234"), submit}, {""}, 2, 0, 0, 1},
+        {"a login code added to the list", list(), {typed(" Quasken:a,b"), added}, {""}, 2, 0, 0, 1},
+        {"a code that only contains the word is a code", scanOnly(), {scanned("MYQUASKEN:1")}, {"MYQUASKEN:1"}, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +170,7 @@ TEST(EntriesController, EachChangeIsAnnouncedOnceMade)
         }
         EXPECT_EQ(desk.starts, c.starts);
         EXPECT_EQ(desk.submitted, c.submitted);
+        EXPECT_EQ(desk.refused, c.refused);
     }
 }
 

@@ -12,12 +12,6 @@ using namespace workflowtest;
 
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class MainRoad : public CanonWorkflowRig {
 protected:
     std::unique_ptr<UploadManager> uploads;

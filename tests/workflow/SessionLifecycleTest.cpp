@@ -8,7 +8,9 @@
 #include "support/TestImages.h"
 #include "support/WorkflowRig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace workflowtest;
 
@@ -471,11 +473,22 @@ TEST_F(SessionLifecycle, OpenedLoginLinkLogsInOnlyAtTheLoginStep)
     EXPECT_TRUE(settle());
     ASSERT_EQ(w.flowState(), CaptureFlowState::capturing);
 
+    // Logged in, a link changes nothing: it is asked about.
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::Credentials{"other", "LOC99999"});
     ASSERT_TRUE(testsupport::handlePostedEvents());
-    EXPECT_EQ(w.login().accountName(), "other");
+    EXPECT_EQ(w.login().accountName(), "studio7");
+    EXPECT_EQ(w.login().locationCode(), "LOC12345");
     EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+    EXPECT_EQ(w.offeredLogin(), (LoginQRParser::Credentials{"other", "LOC99999"}));
+    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::linkLogin);
+    const AlertTexts question = w.alertTexts(CaptureAlert::linkLogin);
+    EXPECT_EQ(question.title, "Log in to other at LOC99999?");
+    EXPECT_TRUE(question.message.contains("studio7 at LOC12345")) << question.message.toStdString();
     EXPECT_EQ(succeeded.size(), 1);
+    EXPECT_EQ(stub.requestCount("/account/authorize"), 1);
+    w.alertDismissed(CaptureAlert::linkLogin); // "Cancel"
+    EXPECT_FALSE(w.offeredLogin());
+    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
 }
 
 // A session of 200 camera-sized photos, each looked at as a thumbnail and as
@@ -564,42 +577,81 @@ TEST_F(SessionLifecycle, AProgramThatEndsMidHandOffLosesNothingAndSendsNothingTw
     EXPECT_EQ(jpegs(forUpload()), names);
 }
 
-// The queue folder's disk is full: the end says so, the session stays open
-// with every photo in it and on disk, and once there is room the same end
-// goes through.
-TEST_F(SessionLifecycle, AFullQueueDiskAtTheEndIsSaidAndThePhotosStay)
+// A full disk at the end is said as such, with its folder; the session stays open with
+// every photo in it and on disk, and once there is room the same end goes through. The
+// small disk holds the queue folder alone, or the whole documents folder, where the
+// composite over the frame overlay is written first. Composites never touch the shared
+// temp folder.
+TEST_F(SessionLifecycle, AFullDiskAtTheEndIsSaidWithItsFolderAndThePhotosStay)
 {
     RUN_IN_MOUNT_NAMESPACE();
-    testsupport::SmallDisk disk(forUpload(), 16 << 20);
-    ASSERT_TRUE(disk.isMounted());
+    struct Case {
+        const char* name;
+        bool wholeDocumentsFolder;
+        bool overFrame;
+        QString fullFolder;
+    };
+    const Case cases[] = {
+        {"queue disk, plain", false, false, forUpload()},
+        {"queue disk, over the frame", false, true, forUpload()},
+        {"documents disk, plain", true, false, forUpload()},
+        {"documents disk, over the frame", true, true, home},
+    };
+    QTemporaryDir tmp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toUtf8());
     constexpr int kPhotos = 3;
-    const QStringList names = saveCameraPhotos(sessions(), "FULL1", kPhotos);
-    ASSERT_EQ(names.size(), kPhotos);
-    set("prefApplyOverlay", false);
-    CaptureWorkflow& w = atBasecode();
-    QSignalSpy failed(&w, &CaptureWorkflow::handOffFailed);
-    startWith(w, {"FULL1"});
-    disk.fill();
-    w.endSession();
-    EXPECT_TRUE(w.session().isHandingOff());
-    EXPECT_TRUE(settle());
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::sessionEndFailure);
-    ASSERT_TRUE(w.sessionEndFailure());
-    EXPECT_TRUE(w.sessionEndFailure()->startsWith("3 photos could not be handed to any upload destination."))
-        << w.sessionEndFailure()->toStdString();
-    EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
-    EXPECT_EQ(w.capturedPhotos().size(), std::size_t(kPhotos));
-    EXPECT_EQ(jpegs(sessions()), names);
-    EXPECT_TRUE(jpegs(forUpload()).isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SmallDisk disk(c.wholeDocumentsFolder ? home : forUpload(), 16 << 20);
+        ASSERT_TRUE(disk.isMounted());
+        const QString code = QStringLiteral("FULL%1").arg(int(&c - cases));
+        const QStringList names = saveCameraPhotos(sessions(), code, kPhotos);
+        ASSERT_EQ(names.size(), kPhotos);
+        set("prefApplyOverlay", c.overFrame);
+        if (c.overFrame) {
+            const QString cache = home + "/ImageResources";
+            ASSERT_TRUE(QDir().mkpath(cache));
+            QImage frame(600, 400, QImage::Format_ARGB32);
+            frame.fill(Qt::transparent);
+            ASSERT_TRUE(frame.save(cache + "/frame.png"));
+        }
+        CaptureWorkflow& w = atBasecode();
+        QSignalSpy failed(&w, &CaptureWorkflow::handOffFailed);
+        startWith(w, {code});
+        disk.fill();
+        w.endSession();
+        EXPECT_TRUE(w.session().isHandingOff());
+        EXPECT_TRUE(settle());
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(w.navigation().currentAlert(), CaptureAlert::sessionEndFailure);
+        ASSERT_TRUE(w.sessionEndFailure());
+        EXPECT_EQ(*w.sessionEndFailure(),
+            QStringLiteral("3 photos could not be handed to any upload destination. The disk of the folder %1 is "
+                           "full. They stay in the Sessions folder: make room on that disk, then try again.")
+                .arg(c.fullFolder));
+        EXPECT_EQ(w.flowState(), CaptureFlowState::capturing);
+        EXPECT_EQ(w.capturedPhotos().size(), std::size_t(kPhotos));
+        EXPECT_EQ(jpegs(sessions()), names);
+        EXPECT_TRUE(jpegs(forUpload()).isEmpty());
 
-    disk.free();
-    w.alertDismissed(CaptureAlert::sessionEndFailure);
-    w.endSession();
-    EXPECT_TRUE(settle());
-    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
-    EXPECT_TRUE(jpegs(sessions()).isEmpty());
-    EXPECT_EQ(jpegs(forUpload()), names);
+        disk.free();
+        w.alertDismissed(CaptureAlert::sessionEndFailure);
+        w.endSession();
+        EXPECT_TRUE(settle());
+        EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+        EXPECT_TRUE(jpegs(sessions()).isEmpty());
+        EXPECT_EQ(jpegs(forUpload()), names);
+        EXPECT_TRUE(QDir(home + "/.work/handoff").isEmpty()) << "a composite outlived its hand-off";
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "a composite in the shared temp folder";
+        workflow.reset();
+        for (const QString& name : names) {
+            QFile::remove(forUpload() + "/" + name);
+            QFile::remove(forUpload() + "/" + name + ".plist");
+        }
+        QFile::remove(home + "/ImageResources/frame.png");
+    }
+    qputenv("TMPDIR", savedTmp);
 }
 
 // A file of the session that holds no picture (a zero-byte photo) is never

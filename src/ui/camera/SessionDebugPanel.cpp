@@ -167,9 +167,9 @@ bool SessionDebugPanel::isAdvancedExpanded() const
 
 void SessionDebugPanel::updatePill()
 {
-    m_pill
-        = TetherStatusTexts::sessionPill(m_camera.tether().isCollectorRunning(), m_camera.tether().isDownloaderRunning(),
-            m_camera.isDownloading(), int(m_camera.tether().downloadQueue().size()));
+    m_pill = TetherStatusTexts::sessionPill(m_camera.tether().isCollectorRunning(),
+        m_camera.tether().isDownloaderRunning(), m_camera.isDownloading(),
+        int(m_camera.tether().downloadQueue().size()));
     using Indicator = TetherStatusTexts::SessionPill::Indicator;
     const QColor color = toneColor(m_pill.tone);
     m_spinner->setVisible(m_pill.indicator == Indicator::spinner);

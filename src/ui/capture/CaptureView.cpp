@@ -328,14 +328,23 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return inspector->sheet();
     }
     case CaptureSheet::sessionCleanup: {
+        const LoginQRParser::Credentials signedIn
+            = m_workflow.login().signedIn().value_or(LoginQRParser::Credentials{});
         auto* dialog
             = new OrphanPhotosSheet(m_workflow.leftovers().orphanPhotos(), m_workflow.entries().values().basecode,
-                m_workflow.login().accountName(), m_workflow.login().locationCode(), m_workflow.pictures(), window());
+                signedIn.account, signedIn.locationCode, m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
         if (const QStringList groups = m_workflow.leftovers().orphanGroups(); !groups.isEmpty()) {
+            // Enough lines to tell whose they are; a folder of a thousand sessions is said in a count.
+            constexpr qsizetype kShownGroups = 50;
+            QStringList lines = groups.first(std::min(groups.size(), kShownGroups));
+            if (groups.size() > kShownGroups) {
+                const qsizetype more = groups.size() - kShownGroups;
+                lines << QStringLiteral("and %1 more session%2").arg(more).arg(more == 1 ? "" : "s");
+            }
             dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
             dialog->descriptionLabel()->setText(
-                dialog->descriptionLabel()->text() + QLatin1Char('\n') + groups.join(QLatin1Char('\n')));
+                dialog->descriptionLabel()->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
         }
         connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, &w->leftovers(),
             &LeftoversController::moveOrphansToUpload);
@@ -375,6 +384,13 @@ void CaptureView::syncAlert()
     DialogSlot<CaptureAlert>{m_alert, m_alertKind, [this] { return m_workflow.navigation().currentAlert(); },
         [this](CaptureAlert alert) { return makeAlert(alert); }, [this](CaptureAlert alert) { alertClosed(alert); }, {}}
         .sync(this);
+    // A newer login link replaces the question: it must name the account that "Log In" logs in to.
+    if (auto* box = qobject_cast<QMessageBox*>(m_alert.data()); box && m_alertKind == CaptureAlert::linkLogin) {
+        const AlertTexts texts = m_workflow.alertTexts(CaptureAlert::linkLogin);
+        box->setWindowTitle(texts.title);
+        box->setText(texts.title);
+        box->setInformativeText(texts.message);
+    }
 }
 
 void CaptureView::alertClosed(CaptureAlert alert)
@@ -423,10 +439,16 @@ QDialog* CaptureView::makeAlert(CaptureAlert alert)
         return CaptureAlerts::confirmation(
             texts.title, texts.message, QStringLiteral("End Session"), [w] { w->endSession(); }, this,
             /*cancelIsDefault=*/true);
+    case CaptureAlert::linkLogin:
+        // Return cancels: a link may come from any web page.
+        return CaptureAlerts::confirmation(
+            texts.title, texts.message, QStringLiteral("Log In"), [w] { w->acceptOfferedLogin(); }, this,
+            /*cancelIsDefault=*/true);
     case CaptureAlert::cameraAccess:
     case CaptureAlert::sessionEndFailure:
     case CaptureAlert::photosNotStored:
-    case CaptureAlert::photosNotDownloaded: return CaptureAlerts::notice(texts.title, texts.message, this);
+    case CaptureAlert::photosNotDownloaded:
+    case CaptureAlert::loginCodeRefused: return CaptureAlerts::notice(texts.title, texts.message, this);
     }
     return nullptr;
 }

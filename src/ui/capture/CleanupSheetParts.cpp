@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -142,18 +141,6 @@ Frame frame(QDialog& sheet, const QString& title, const QString& heading, const 
     QObject::connect(skip, &QPushButton::clicked, &sheet, &QDialog::reject);
     QLabel* text = addHeader(*column, heading, description, &sheet);
     return {column, skip, text};
-}
-
-void thumbnailList(QListWidget& list, QSize cell)
-{
-    list.setViewMode(QListView::IconMode);
-    list.setMovement(QListView::Static);
-    list.setIconSize(QSize(80, 80));
-    list.setGridSize(cell);
-    list.setFrameShape(QFrame::NoFrame);
-    list.setSelectionMode(QAbstractItemView::NoSelection);
-    list.setFocusPolicy(Qt::NoFocus);
-    list.viewport()->setAutoFillBackground(false);
 }
 
 void reportsAndCloses(QAbstractButton& button, QDialog& sheet, std::function<void()> report)

@@ -9,7 +9,6 @@ class QAbstractButton;
 class QBoxLayout;
 class QDialog;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -40,9 +39,6 @@ struct Frame {
     QLabel* description;
 };
 Frame frame(QDialog& sheet, const QString& title, const QString& heading, const QString& description);
-
-/// A list of 80-pixel thumbnails in cells of `cell` that selects nothing.
-void thumbnailList(QListWidget& list, QSize cell);
 
 /// A click runs `report` to its end, then closes the sheet.
 void reportsAndCloses(QAbstractButton& button, QDialog& sheet, std::function<void()> report);

@@ -2,19 +2,20 @@
 
 #include "presentation/ThemeColors.h"
 #include "ui/capture/CleanupSheetParts.h"
+#include "ui/capture/CleanupThumbnails.h"
 
 #include "foundation/ThumbnailStore.h"
 #include "ui/common/Icons.h"
-#include "ui/common/PlainLabel.h"
 
-#include <QListWidget>
+#include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kSide = 80;
+constexpr int kSide = CleanupThumbnails::kSide;
 
 // The placeholder with a mark: an hourglass while loading, a crossed-out photo when the file is broken.
 QImage markedPlaceholder(bool broken, qreal dpr)
@@ -42,7 +43,7 @@ InboxOrphanSheet::InboxOrphanSheet(
     , m_pictures(pictures)
     , m_paths(std::move(orphanPaths))
     , m_basecode(std::move(currentBasecode))
-    , m_grid(new QListWidget(this))
+    , m_grid(new QListView(this))
 {
     m_grid->setObjectName(QStringLiteral("grid"));
     const int count = static_cast<int>(m_paths.size());
@@ -53,22 +54,15 @@ InboxOrphanSheet::InboxOrphanSheet(
     m_description = frame.description;
     m_description->setObjectName(QStringLiteral("descriptionLabel"));
 
-    cleanup::thumbnailList(*m_grid, QSize(88, 88));
-    m_grid->setResizeMode(QListView::Adjust);
-    const QIcon loading(QPixmap::fromImage(markedPlaceholder(false, devicePixelRatioF())));
-    connect(
-        &m_pictures, &ThumbnailStore::thumbnailReady, this, [this](const QString& path) { showPicture(path, false); });
-    connect(
-        &m_pictures, &ThumbnailStore::thumbnailFailed, this, [this](const QString& path) { showPicture(path, true); });
-    for (const QString& path : std::as_const(m_paths)) {
-        auto* item = new QListWidgetItem(loading, QString(), m_grid);
-        item->setToolTip(ui::plainToolTip(path));
-        m_states.append(Thumbnail::loading);
-        if (m_pictures.thumbnail(path))
-            showPicture(path, false);
-        else
-            m_pictures.request(path);
-    }
+    CleanupThumbnails::show(*m_grid, QSize(88, 88), true);
+    CleanupThumbnails::Options rows;
+    rows.rows = count;
+    rows.fileOf = [this](int row) { return m_paths[row]; };
+    rows.loading = markedPlaceholder(false, devicePixelRatioF());
+    rows.broken = markedPlaceholder(true, devicePixelRatioF());
+    rows.devicePixelRatio = devicePixelRatioF();
+    m_thumbnails = new CleanupThumbnails(std::move(rows), m_pictures, this);
+    m_grid->setModel(m_thumbnails);
     frame.column->addWidget(m_grid, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -88,19 +82,9 @@ InboxOrphanSheet::InboxOrphanSheet(
     resize(520, 560);
 }
 
-void InboxOrphanSheet::showPicture(const QString& path, bool broken)
+InboxOrphanSheet::Thumbnail InboxOrphanSheet::thumbnail(int row) const
 {
-    const int row = int(m_paths.indexOf(path));
-    if (row < 0 || m_states[row] != Thumbnail::loading)
-        return;
-    const std::optional<QImage> picture = broken ? std::nullopt : m_pictures.thumbnail(path);
-    if (!broken && !picture)
-        return; // another side of the same file
-    m_states[row] = picture ? Thumbnail::shown : Thumbnail::broken;
-    const QImage shown = picture ? cleanup::squareThumbnail(*picture, kSide, devicePixelRatioF())
-                                 : markedPlaceholder(true, devicePixelRatioF());
-    if (QListWidgetItem* item = m_grid->item(row))
-        item->setIcon(QIcon(QPixmap::fromImage(shown)));
+    return m_thumbnails->thumbnail(row);
 }
 
 QString InboxOrphanSheet::description(int count)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "ui/capture/CleanupThumbnails.h"
+
 #include <QDialog>
 #include <QStringList>
 
 class QAbstractButton;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 class ThumbnailStore;
 
@@ -26,22 +28,20 @@ public:
 
     /// A thumbnail is read off the GUI thread; a file that does not decode
     /// shows the broken-photo mark instead of waiting for ever.
-    enum class Thumbnail { loading, shown, broken };
-    Thumbnail thumbnail(int row) const { return m_states.value(row, Thumbnail::loading); }
+    using Thumbnail = CleanupThumbnails::Thumbnail;
+    Thumbnail thumbnail(int row) const;
 
 signals:
     void assignRequested();
     void deleteRequested();
 
 private:
-    void showPicture(const QString& path, bool broken);
-
     ThumbnailStore& m_pictures;
     QStringList m_paths;
-    QList<Thumbnail> m_states;
     QString m_basecode;
     QLabel* m_description;
-    QListWidget* m_grid;
+    QListView* m_grid;
+    CleanupThumbnails* m_thumbnails = nullptr;
     QAbstractButton* m_assign;
     QAbstractButton* m_delete;
     QPushButton* m_skip;

@@ -3,12 +3,13 @@
 #include "foundation/ThumbnailStore.h"
 #include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CleanupSheetParts.h"
+#include "ui/capture/CleanupThumbnails.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include <QFileInfo>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,7 +21,7 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     , m_basecode(std::move(currentBasecode))
     , m_account(std::move(account))
     , m_location(std::move(location))
-    , m_strip(new QListWidget(this))
+    , m_strip(new QListView(this))
 {
     m_strip->setObjectName(QStringLiteral("strip"));
     const int count = static_cast<int>(m_orphans.size());
@@ -30,28 +31,22 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     m_skip->setObjectName(QStringLiteral("skipButton"));
     m_description = frame.description;
 
-    // One row of thumbnails with their file names.
-    cleanup::thumbnailList(*m_strip, QSize(88, 104));
-    m_strip->setFlow(QListView::LeftToRight);
-    m_strip->setWrapping(false);
+    // One row of thumbnails with their file names; a picture is asked for when its cell comes into view.
+    CleanupThumbnails::show(*m_strip, QSize(88, 104), false);
     m_strip->setFixedHeight(110 + 8);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setTextElideMode(Qt::ElideMiddle);
     m_strip->setFont(ui::textStyleFont(font(), ui::TextStyle::caption2));
-    const QIcon loading(QPixmap::fromImage(cleanup::squareThumbnail(QImage(), 80, devicePixelRatioF())));
-    connect(&m_pictures, &ThumbnailStore::thumbnailReady, this, &OrphanPhotosSheet::showPicture);
-    for (const CapturedPhoto& photo : m_orphans) {
-        const QString name = QFileInfo(photo.fileURL).fileName();
-        auto* item = new QListWidgetItem(loading, name, m_strip);
-        item->setToolTip(ui::plainToolTip(name));
-        if (m_pictures.thumbnail(photo.fileURL))
-            showPicture(photo.fileURL);
-        else
-            m_pictures.request(photo.fileURL);
-    }
+    CleanupThumbnails::Options rows;
+    rows.rows = count;
+    rows.fileOf = [this](int row) { return m_orphans[std::size_t(row)].fileURL; };
+    rows.captions = true;
+    rows.loading = cleanup::squareThumbnail(QImage(), CleanupThumbnails::kSide, devicePixelRatioF());
+    rows.devicePixelRatio = devicePixelRatioF();
+    m_thumbnails = new CleanupThumbnails(std::move(rows), m_pictures, this);
+    m_strip->setModel(m_thumbnails);
     frame.column->addWidget(m_strip);
-    connect(
-        m_strip, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { inspect(m_strip->row(item)); });
+    connect(m_strip, &QListView::doubleClicked, this, [this](const QModelIndex& index) { inspect(index.row()); });
 
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(12);
@@ -73,20 +68,6 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     cleanup::reportsAfterConfirmation(
         *m_delete, *this, cleanup::deleteTitle(count), deleteMessage(count), [this] { emit deleteRequested(); });
     resize(520, 520);
-}
-
-void OrphanPhotosSheet::showPicture(const QString& path)
-{
-    const std::optional<QImage> picture = m_pictures.thumbnail(path);
-    if (!picture)
-        return;
-    const QIcon icon(QPixmap::fromImage(cleanup::squareThumbnail(*picture, 80, devicePixelRatioF())));
-    for (std::size_t row = 0; row < m_orphans.size(); ++row) {
-        if (m_orphans[row].fileURL != path)
-            continue;
-        if (QListWidgetItem* item = m_strip->item(int(row)))
-            item->setIcon(icon);
-    }
 }
 
 QString OrphanPhotosSheet::description(int count, const QString& basecode)

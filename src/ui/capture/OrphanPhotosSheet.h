@@ -10,7 +10,8 @@
 class CapturedPhotoInspectorSheet;
 class QAbstractButton;
 class QLabel;
-class QListWidget;
+class CleanupThumbnails;
+class QListView;
 class QPushButton;
 class ThumbnailStore;
 
@@ -41,15 +42,14 @@ signals:
 private:
     void inspect(int index);
 
-    void showPicture(const QString& path);
-
     ThumbnailStore& m_pictures;
     std::vector<CapturedPhoto> m_orphans;
     QString m_basecode;
     QString m_account;
     QString m_location;
     QLabel* m_description;
-    QListWidget* m_strip;
+    QListView* m_strip;
+    CleanupThumbnails* m_thumbnails = nullptr;
     QAbstractButton* m_move;
     QAbstractButton* m_reassign;
     QAbstractButton* m_delete;

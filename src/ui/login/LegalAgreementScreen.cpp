@@ -102,9 +102,8 @@ bool LegalAgreementScreen::showsLoading() const
 
 void LegalAgreementScreen::refresh()
 {
-    const auto& html = m_loader.html();
-    if (html) {
-        m_page->setPage(*html);
+    if (auto page = m_loader.document()) {
+        m_page->setPage(std::move(page));
         m_area->setCurrentWidget(m_page);
     } else {
         m_area->setCurrentWidget(m_loading);

@@ -9,7 +9,8 @@ class QPushButton;
 class QStackedWidget;
 
 /// The terms step: the account's terms page with "Decline" and "I Agree".
-/// "I Agree" waits for a page that arrived; a failure page cannot be agreed to.
+/// "I Agree" waits for the page or, when it could not be had (at the latest
+/// once the wait for an answer is up), for the failure page that says why.
 class LegalAgreementScreen final : public QWidget {
     Q_OBJECT
 public:

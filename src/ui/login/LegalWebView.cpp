@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QTextDocument>
 
 LegalWebView::LegalWebView(QWidget* parent)
     : QTextBrowser(parent)
@@ -20,12 +21,19 @@ LegalWebView::LegalWebView(QWidget* parent)
     });
 }
 
-void LegalWebView::setPage(const QString& html)
+LegalWebView::~LegalWebView()
 {
-    if (html == m_page && !document()->isEmpty())
+    setDocument(nullptr); // the page may outlive the view; the view lets go of it first
+}
+
+void LegalWebView::setPage(std::shared_ptr<QTextDocument> page)
+{
+    if (page == m_page)
         return;
-    m_page = html;
-    setHtml(html);
+    if (page)
+        page->setDefaultFont(font());
+    setDocument(page.get());
+    m_page = std::move(page);
 }
 
 void LegalWebView::changeEvent(QEvent* event)

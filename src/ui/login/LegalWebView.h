@@ -3,6 +3,7 @@
 #include <QTextBrowser>
 
 #include <functional>
+#include <memory>
 
 /// Shows a terms page from the service: HTML without scripts, without any
 /// resource loads (remote or local), on the window's own background. A
@@ -11,9 +12,12 @@ class LegalWebView final : public QTextBrowser {
     Q_OBJECT
 public:
     explicit LegalWebView(QWidget* parent = nullptr);
+    ~LegalWebView() override;
 
-    /// Shows `html`; the same page again is not reloaded.
-    void setPage(const QString& html);
+    /// Shows `page`, a document read elsewhere (LegalPageLoader::readDocument),
+    /// as it stands: nothing of it is read again here. The view keeps it while
+    /// it shows it.
+    void setPage(std::shared_ptr<QTextDocument> page);
 
     /// Where links go; by default the desktop's URL handler.
     void setLinkOpener(std::function<void(const QUrl&)> opener) { m_opener = std::move(opener); }
@@ -26,6 +30,6 @@ protected:
 private:
     void followWindowColours();
 
-    QString m_page;
+    std::shared_ptr<QTextDocument> m_page;
     std::function<void(const QUrl&)> m_opener;
 };

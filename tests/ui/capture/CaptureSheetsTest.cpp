@@ -17,10 +17,11 @@
 #include "workflow/CaptureWorkflow.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +30,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -187,7 +192,7 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
         QSignalSpy finished(&sheet, &QDialog::finished);
         sheet.show();
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Session Cleanup"));
-        EXPECT_EQ(uitest::named<QListWidget>(sheet, "strip")->count(), 3);
+        EXPECT_EQ(uitest::named<QListView>(sheet, "strip")->model()->rowCount(), 3);
         EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "reassignButton")->text(),
             QStringLiteral("Reassign photos to code: \"NEW\""));
         switch (action) {
@@ -218,13 +223,76 @@ TEST_F(CaptureSheetsTest, SessionCleanupInspectsAPhotoOnDoubleClick)
     const auto orphans = savedPhotos(2, QStringLiteral("OLD"));
     OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {}, pictures);
     sheet.show();
-    QListWidget* strip = uitest::named<QListWidget>(sheet, "strip");
-    const QRect second = strip->visualItemRect(strip->item(1));
+    QListView* strip = uitest::named<QListView>(sheet, "strip");
+    const QRect second = strip->visualRect(strip->model()->index(1, 0));
     QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(sheet.inspector(), nullptr); // a single click opens nothing
     QTest::mouseDClick(strip->viewport(), Qt::LeftButton, {}, second.center());
     ASSERT_NE(sheet.inspector(), nullptr);
     EXPECT_EQ(sheet.inspector()->sheet()->presentedIndex(), std::optional<int>(1));
+}
+
+// A start that finds thousands of photos of earlier sessions (or camera
+// downloads) shows their sheet with every one listed and counted, and has the
+// pictures made only of those the operator sees: the ones in view, then those
+// scrolled to.
+TEST_F(CaptureSheetsTest, CleanupSheetsOfThousandsOfPhotosMakeThePicturesInViewOnly)
+{
+    constexpr int kPhotos = 3000;
+    const QString file = dir.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(testimages::quadrants(6000, 4000).save(file, "JPEG"));
+    std::vector<CapturedPhoto> orphans;
+    QStringList downloads;
+    for (int i = 0; i < kPhotos; ++i) {
+        // Each its own file name: the pictures are made per file.
+        const QString name = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::link(file, name));
+        orphans.push_back(CapturedPhoto{QUuid::createUuid(), QDateTime(), name, QStringLiteral("OLD"), {}});
+        downloads << name;
+    }
+    for (const bool inbox : {false, true}) {
+        SCOPED_TRACE(inbox ? "inbox" : "session");
+        std::atomic<int> made{0};
+        ThumbnailStore counted(
+            jobs,
+            [&made](const QString& key, int side) {
+                ++made;
+                return CaptureWorkflow::decodePicture(key, side);
+            },
+            CaptureWorkflow::kThumbnailSide, CaptureWorkflow::kPictureBytes);
+        std::unique_ptr<QDialog> sheet;
+        if (inbox)
+            sheet = std::make_unique<InboxOrphanSheet>(downloads, QStringLiteral("NEW"), counted);
+        else
+            sheet = std::make_unique<OrphanPhotosSheet>(
+                orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"), counted);
+        sheet->show();
+        auto* list = sheet->findChild<QListView*>(inbox ? QStringLiteral("grid") : QStringLiteral("strip"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->model()->rowCount(), kPhotos);
+        const auto shownRows = [&] {
+            QList<int> rows;
+            for (int row = 0; row < kPhotos; ++row)
+                if (list->visualRect(list->model()->index(row, 0)).intersects(list->viewport()->rect()))
+                    rows << row;
+            return rows;
+        };
+        const auto pictured = [&](const QList<int>& rows) {
+            return std::ranges::all_of(rows, [&](int row) { return counted.thumbnail(downloads[row]).has_value(); });
+        };
+        const QList<int> first = shownRows();
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pictured(first); }));
+        // What is in view, and what was while the sheet took its size: never all of them.
+        EXPECT_LE(made.load(), 2 * first.size() + 2) << "only what is in view";
+        list->scrollTo(list->model()->index(kPhotos - 1, 0));
+        QApplication::processEvents();
+        const QList<int> last = shownRows();
+        ASSERT_FALSE(last.isEmpty());
+        EXPECT_EQ(last.back(), kPhotos - 1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pictured(last); }));
+        EXPECT_LE(made.load(), 2 * (first.size() + last.size()) + 4);
+    }
 }
 
 TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
@@ -245,7 +313,7 @@ TEST_F(CaptureSheetsTest, InboxCleanupShowsEveryFileAndReportsTheChoice)
         QSignalSpy deleted(&sheet, &InboxOrphanSheet::deleteRequested);
         sheet.show();
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Inbox Cleanup"));
-        EXPECT_EQ(uitest::named<QListWidget>(sheet, "grid")->count(), 4);
+        EXPECT_EQ(uitest::named<QListView>(sheet, "grid")->model()->rowCount(), 4);
         EXPECT_EQ(uitest::named<QLabel>(sheet, "descriptionLabel")->text(), InboxOrphanSheet::description(4));
         EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "assignButton")->text(), QStringLiteral("Assign to \"AB12\""));
         if (assign) {

@@ -27,7 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -496,7 +496,7 @@ TEST_F(CaptureStripTest, InboxThumbnailOfABrokenFileShowsTheBrokenMark)
     }));
     EXPECT_EQ(sheet.thumbnail(0), InboxOrphanSheet::Thumbnail::shown);
     EXPECT_EQ(sheet.thumbnail(1), InboxOrphanSheet::Thumbnail::broken);
-    EXPECT_EQ(uitest::named<QListWidget>(sheet, "grid")->count(), 2); // still listed and counted
+    EXPECT_EQ(uitest::named<QListView>(sheet, "grid")->model()->rowCount(), 2); // still listed and counted
     EXPECT_EQ(uitest::named<QLabel>(sheet, "descriptionLabel")->text(),
         "2 photos taken via the physical shutter button outside of a capture session.");
     shoot(sheet, "capture-inbox-cleanup-broken");

@@ -42,7 +42,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -394,7 +394,7 @@ TEST_F(CaptureViewTest, PhotosOfAnotherCodeAreOfferedAndReassignedThroughTheShee
     auto* sheet = offerPhotoOfAnotherCode(3);
     ASSERT_NE(sheet, nullptr);
     CaptureView& home = *view;
-    EXPECT_EQ(uitest::named<QListWidget>(sheet, "strip")->count(), 1);
+    EXPECT_EQ(uitest::named<QListView>(sheet, "strip")->model()->rowCount(), 1);
     EXPECT_EQ(uitest::named<QAbstractButton>(sheet, "reassignButton")->text(),
         QStringLiteral("Reassign photos to code: \"NEW1\""));
     shoot(*sheet, QStringLiteral("home-session-cleanup"));

@@ -506,12 +506,11 @@ TEST_F(Folders, PauseNowDuringASlowSecondUploadStopsItBeforeDeleteIsOffered)
     d.http = UploadDestination::HTTPConfig{stub.url("/upload")};
     addPhoto(d.queueFolderURL(), "a.jpg", customer("A"));
     addPhoto(d.queueFolderURL(), "b.jpg", customer("B"));
+    // Each post waits at the service: the first is through before the second, which hangs
+    // (the next post follows an answer at once, so a fault set on seeing the first done
+    // came too late for the second).
+    stub.injectFault("/upload", {.delay = 5000ms, .count = 2});
     UploadManager manager(d);
-    // The first goes through at once, the second hangs at the service.
-    QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
-        if (manager.completedCount() == 1 && stub.requestCount("/upload") == 1)
-            stub.injectFault("/upload", {.delay = 5000ms});
-    });
     HttpQueueSource source(manager);
     QueueListView view(source);
     view.resize(520, 560);

@@ -8,11 +8,13 @@
 #include "service/LoginController.h"
 #include "simulated/SimulatedDevices.h"
 #include "support/FindWidgets.h"
+#include "support/LocalHttpServer.h"
 #include "support/ScreenReading.h"
 #include "support/ServiceStubSetup.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "support/VirtualScheduler.h"
 #include "ui/capture/BasecodeScreen.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/common/ThemedButton.h"
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,6 +38,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -150,7 +157,9 @@ protected:
     DefaultsStore defaults{dir.filePath("defaults.json")};
     ServiceStub stub{dir.filePath("stub")};
     LoginController login{defaults};
-    LegalPageLoader legal;
+    /// The terms' wait for an answer runs on it: the test moves it on.
+    std::shared_ptr<cameratest::VirtualScheduler> clock = std::make_shared<cameratest::VirtualScheduler>();
+    LegalPageLoader legal{clock};
     CameraPermission::Result permission = CameraPermission::Result::granted;
     std::atomic<int> permissionAsks = 0;
     std::unique_ptr<CaptureWorkflow> m_workflow;
@@ -359,7 +368,8 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
     EXPECT_EQ(stub.requestCount("/account/authorize"), requests + 1);
     EXPECT_EQ(step(), CaptureFlowState::basecode);
 
-    // At later steps the link only fills the fields.
+    // At later steps the link changes nothing: it is asked about, and "Cancel" keeps everything.
+    const LoginQRParser::Credentials other{QStringLiteral("other"), QStringLiteral("ZZZZ9999")};
     for (const bool terms : {false, true}) {
         SCOPED_TRACE(terms);
         if (terms) {
@@ -368,13 +378,16 @@ TEST_F(LoginScreensTest, ALoginLinkLogsInAtOnceOnlyAtTheLoginStep)
             ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
         }
         const CaptureFlowState at = step();
-        login.setAccountName(QString());
-        login.setLocationCode(QString());
         requests = stub.requestCount("/account/authorize");
-        DeepLinkManager::shared().setPendingLogin(demo);
+        DeepLinkManager::shared().setPendingLogin(other);
         EXPECT_FALSE(DeepLinkManager::shared().pendingLogin().has_value());
         EXPECT_EQ(uitest::named<QLineEdit>(screen(), "accountField")->text(), QStringLiteral("demo"));
         EXPECT_EQ(uitest::named<QLineEdit>(screen(), "locationField")->text(), QStringLiteral("DEMO1234"));
+        auto* question = qobject_cast<QMessageBox*>(flow().alert());
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->text(), QStringLiteral("Log in to other at ZZZZ9999?"));
+        uitest::button(question, QStringLiteral("Cancel"))->click();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return flow().alert() == nullptr; }));
         EXPECT_FALSE(login.isLoggingIn());
         EXPECT_EQ(stub.requestCount("/account/authorize"), requests);
         EXPECT_EQ(step(), at);
@@ -570,20 +583,123 @@ TEST_F(LoginScreensTest, TheTermsPageIsShownAndAgreedTo)
     EXPECT_TRUE(uitest::named<LegalWebView>(terms, "pageView")
                     ->toPlainText()
                     .contains(QStringLiteral("Caf\u00e9 rules apply.")));
-    const QString page = *legal.html();
-    EXPECT_LT(page.size(), page.toUtf8().size()); // "é" is one character, two bytes
-    EXPECT_TRUE(capture.lines().contains(
-        QStringLiteral("[Legal] Loaded %1 characters from %2").arg(page.size()).arg(stub.url("/terms"))));
+    // The characters the server sent ("é" is one character, two bytes).
+    const QByteArray sent = QByteArrayLiteral("<html><body><h1>Terms &amp; Conditions</h1><p>Photos taken today may be "
+                                              "published. Caf\xc3\xa9 rules apply.</p></body></html>");
+    EXPECT_TRUE(capture.lines().contains(QStringLiteral("[Legal] Loaded %1 characters from %2")
+                                             .arg(QString::fromUtf8(sent).size())
+                                             .arg(stub.url("/terms"))))
+        << capture.lines().join('\n').toStdString();
     shoot(home, QStringLiteral("terms"));
 
     uitest::button(terms, QStringLiteral("Decline"))->click();
     EXPECT_EQ(step(), CaptureFlowState::basecode); // back to the entries, no session
-    workflow().loadLegalAndContinue(); // asked again, fetched again
-    EXPECT_TRUE(terms->showsLoading());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
-    EXPECT_EQ(stub.requestCount("/terms"), 2);
+    workflow().loadLegalAndContinue(); // asked again, shown from memory at once
+    EXPECT_FALSE(terms->showsLoading());
+    EXPECT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+    EXPECT_EQ(stub.requestCount("/terms"), 1);
     uitest::button(terms, QStringLiteral("I Agree"))->click();
     EXPECT_EQ(step(), CaptureFlowState::capturing);
+}
+
+// The terms are fetched once per login: every later customer is shown them at
+// once, until the next login or an answer naming another page. A failure is
+// not kept: the next customer tries again.
+TEST_F(LoginScreensTest, TheTermsAreFetchedOncePerLogin)
+{
+    CaptureView& home = flow();
+    const auto customer = [&](const QString& code) {
+        workflow().entries().setBasecode(code);
+        workflow().entries().submitBasecode();
+        EXPECT_EQ(step(), CaptureFlowState::legalAgreement);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+        uitest::button(uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen"), QStringLiteral("I Agree"))
+            ->click();
+        EXPECT_EQ(step(), CaptureFlowState::capturing);
+        workflow().requestEndSession();
+        workflow().endSession();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }));
+    };
+    const auto signOut = [&] {
+        workflow().requestSignOut();
+        workflow().confirmSignOut();
+        ASSERT_EQ(step(), CaptureFlowState::login);
+    };
+    ASSERT_TRUE(logInAsDemo());
+    for (const QString& code : {QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")})
+        customer(code);
+    EXPECT_EQ(stub.requestCount("/terms"), 1);
+
+    signOut();
+    ASSERT_TRUE(logInAsDemo());
+    customer(QStringLiteral("C4"));
+    customer(QStringLiteral("C5"));
+    EXPECT_EQ(stub.requestCount("/terms"), 2) << "fetched again at the next login";
+
+    // The service's answer names another page: that one is fetched.
+    ServiceStub::Account changed = ServiceStub::demoAccount();
+    changed.answer
+        = stub.accountXml(changed).replace(stub.url("/terms").toUtf8(), stub.url("/terms?edition=2").toUtf8());
+    stub.setAccount(changed);
+    signOut();
+    ASSERT_TRUE(logInAsDemo());
+    const int editions = stub.requestCountUnder("/terms?edition=2");
+    customer(QStringLiteral("C6"));
+    customer(QStringLiteral("C7"));
+    EXPECT_EQ(stub.requestCountUnder("/terms?edition=2"), editions + 1);
+
+    // A page that could not be had is tried again for the next customer.
+    stub.setAccount(ServiceStub::demoAccount());
+    signOut();
+    ASSERT_TRUE(logInAsDemo());
+    const int before = stub.requestCountUnder("/terms");
+    stub.injectFault(QStringLiteral("/terms"), {.drop = true});
+    customer(QStringLiteral("C8"));
+    customer(QStringLiteral("C9"));
+    customer(QStringLiteral("C10"));
+    EXPECT_EQ(stub.requestCountUnder("/terms"), before + 2);
+}
+
+// A terms server that takes the request and never answers holds a customer
+// no longer than the wait for an answer: then the failure page, and "I Agree".
+TEST_F(LoginScreensTest, AHungTermsServerHoldsTheCustomerOnlyUntilTheWaitIsUp)
+{
+    LocalHttpServer hung;
+    hung.stall(QStringLiteral("/terms"));
+    ServiceStub::Account account = ServiceStub::demoAccount();
+    account.answer = stub.accountXml(account).replace(stub.url("/terms").toUtf8(), hung.url("/terms").toUtf8());
+    stub.setAccount(account);
+    CaptureView& home = flow();
+    ASSERT_TRUE(logInAsDemo());
+    for (const QString& code : {QStringLiteral("AB12"), QStringLiteral("CD34")}) {
+        SCOPED_TRACE(code.toStdString());
+        BasecodeScreen* entry = uitest::named<BasecodeScreen>(home, "basecodeScreen");
+        entry->entryField()->setFocus();
+        QTest::keyClicks(entry->entryField(), code);
+        uitest::named<ThemedButton>(entry, "mainButton")->click();
+        ASSERT_EQ(step(), CaptureFlowState::legalAgreement);
+        LegalAgreementScreen* terms = uitest::named<LegalAgreementScreen>(home, "legalAgreementScreen");
+        const int asked = hung.requestCount("/terms");
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hung.requestCount("/terms") == asked + 1; }));
+        EXPECT_TRUE(terms->showsLoading());
+        EXPECT_FALSE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+        // Not a moment before the wait is up.
+        EXPECT_FALSE(clock->fireNext(clock->now() + LegalPageLoader::kAnswerWait - 1ms));
+        EXPECT_TRUE(terms->showsLoading());
+        StdoutCapture capture;
+        ASSERT_TRUE(clock->fireNext(clock->now() + LegalPageLoader::kAnswerWait));
+        EXPECT_FALSE(terms->showsLoading());
+        EXPECT_EQ(uitest::named<LegalWebView>(terms, "pageView")->toPlainText(),
+            QStringLiteral("Failed to load terms: ") + LegalPageLoader::kNoAnswer);
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("[Legal] Failed to load: ")).size(), 1);
+        ASSERT_TRUE(uitest::named<QPushButton>(terms, "agreeButton")->isEnabled());
+        uitest::button(terms, QStringLiteral("I Agree"))->click();
+        EXPECT_EQ(step(), CaptureFlowState::capturing);
+        workflow().requestEndSession();
+        workflow().endSession();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return step() == CaptureFlowState::basecode; }));
+    }
+    EXPECT_EQ(clock->liveTimers(), 0u);
 }
 
 // Return takes the next step from wherever the keyboard stands: "Log In" from either field and
@@ -733,9 +849,89 @@ TEST(LegalPageLoaderTest, PagesAreReadInTheirCharset)
         {"<p>Caf\xc3\xa9</p>", QStringLiteral("<p>Caf\u00e9</p>")},
         {"<p>Caf\xe9</p>", QStringLiteral("<p>Caf\u00e9</p>")}, // not UTF-8: Latin-1
         {"", QString()},
+        // UTF-16 by its byte-order mark, with half a surrogate pair: a replacement character.
+        {QByteArray("\xff\xfe<\0p\0>\0\0\xd8x\0", 12), QStringLiteral("<p>\ufffdx")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LegalPageLoader::decode(c.body), c.text) << c.body.toStdString();
+}
+
+// What a page holds beyond text, headings, lists, emphasis and web links is
+// not shown: pictures, tables, frames, styles. One such page kept Qt's layout
+// busy for ever (found by fuzz_terms_page); shown, it is its text.
+TEST_F(LoginScreensTest, ATermsPageIsShownAsItsTextAlone)
+{
+    const struct {
+        const char* name;
+        QByteArray page;
+        QString text;
+    } cases[]{
+        {"a picture whose width is no number before a table cell", "<img width=\"x\"><td>x<img width=7>", "x"},
+        {"rich", R"(<html><head><style>p { color: #fff; font-size: 80pt }</style></head><body bgcolor="#000">
+<h1 align="center">Terms</h1><img src="https://pictavo.example/logo.png" width="1e9">
+<ol><li>Photos may be <b>published</b>.</li><li>Prints in 14 days.</li></ol>
+<table border="1"><tr><td>Size</td><td>Price</td></tr></table>
+<p><a href="https://pictavo.example/privacy">Privacy</a> <a href="file:///etc/passwd">local</a></p></body></html>)",
+            "Terms\n1. Photos may be published.\n2. Prints in 14 days.\nSize\nPrice\nPrivacy local"},
+        {"numbered lists",
+            R"(<ol type="i"><li>a</li><li>b</li><li>c</li><li>d</li></ol><ol type="A"><li>e</li></ol><ul><li>f</li></ul>)"
+            R"(<ol type="a">)"
+                + QByteArray("<li>g").repeated(27) + "</ol>",
+            "i. a\nii. b\niii. c\niv. d\nA. e\n\u2022 f\n" +
+                [] {
+                    QStringList items;
+                    for (const char* letters : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n",
+                             "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "aa"})
+                        items << QStringLiteral("%1. g").arg(QLatin1String(letters));
+                    return items.join(QLatin1Char('\n'));
+                }()},
+        {"a list as long as is read as one",
+            "<ol>" + QByteArray("<li>item").repeated(LegalPageLoader::kListItemsRead) + "</ol>",
+            [] {
+                QStringList items;
+                for (int number = 1; number <= LegalPageLoader::kListItemsRead; ++number)
+                    items << QStringLiteral("%1. item").arg(number);
+                return items.join(QLatin1Char('\n'));
+            }()},
+        // Qt's reader takes time growing with the square of a list's length: hours at the download cap.
+        {"a longer list, in paragraphs", "<OL>" + QByteArray("<Li>item").repeated(20000) + "</oL>",
+            QStringList(20000, QStringLiteral("item")).join(QLatin1Char('\n'))},
+    };
+    LocalHttpServer server;
+    LegalAgreementScreen terms(legal);
+    terms.resize(600, 480);
+    terms.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serve(QStringLiteral("/terms"), c.page, "text/html");
+        legal.forget();
+        ASSERT_TRUE(legal.load(server.url(QStringLiteral("/terms"))));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+        ASSERT_FALSE(legal.failed());
+        LegalWebView* view = uitest::named<LegalWebView>(terms, "pageView");
+        EXPECT_EQ(view->document(), legal.document().get()) << "shown as the worker read it";
+        QApplication::processEvents();
+        QStringList lines = view->toPlainText().split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = line.trimmed(); // blanks at a line's end show nothing
+        EXPECT_EQ(lines.join(QLatin1Char('\n')), c.text);
+        QTextDocument* shown = view->document();
+        EXPECT_TRUE(shown->rootFrame()->childFrames().isEmpty()) << "no table or frame";
+        QStringList links;
+        for (QTextBlock block = shown->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                EXPECT_FALSE(it.fragment().charFormat().isImageFormat());
+                EXPECT_FALSE(it.fragment().charFormat().foreground().style() != Qt::NoBrush
+                    && !it.fragment().charFormat().isAnchor())
+                    << "no colour of the page's";
+                if (it.fragment().charFormat().isAnchor())
+                    links << it.fragment().charFormat().anchorHref();
+            }
+        }
+        if (c.page.contains("href")) {
+            EXPECT_EQ(links, QStringList{QStringLiteral("https://pictavo.example/privacy")});
+        }
+    }
 }
 
 TEST(LegalPageLoaderTest, AccountsWithoutAPageHaveNoTermsStep)
@@ -753,16 +949,39 @@ TEST_F(LoginScreensTest, TheTermsViewLoadsNothingAndOpensLinksOutside)
     QTemporaryDir local;
     const QString secret = local.filePath("secret.png");
     ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(secret));
-    LegalWebView view;
+    const QString styles = local.filePath("styles.css");
+    QFile sheet(styles);
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("p { font-size: 80pt }");
+    sheet.close();
+    // Qt reads a picture that names a local file straight from the disk, past
+    // any resource loader: the page as shown has no pictures at all.
+    LocalHttpServer server;
+    server.serve(QStringLiteral("/terms"),
+        QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"file://%3\"></head><body>"
+                       "<p><img src=\"%1\"><img src=\"file://%2\"><img src=\"%2\"></p><p>Terms</p></body></html>")
+            .arg(stub.url("/images/header.png"), secret, styles)
+            .toUtf8(),
+        "text/html");
+    LegalAgreementScreen screen(legal);
+    screen.resize(300, 200);
+    screen.show();
+    ASSERT_TRUE(legal.load(server.url(QStringLiteral("/terms"))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !legal.isLoading(); }));
+    ASSERT_FALSE(legal.failed());
+    LegalWebView& view = *uitest::named<LegalWebView>(screen, "pageView");
     QList<QUrl> opened;
     view.setLinkOpener([&](const QUrl& url) { opened << url; });
-    view.setPage(QStringLiteral("<p><img src=\"%1\"><img src=\"file://%2\"><img src=\"%2\"></p>")
-                     .arg(stub.url("/images/header.png"), secret));
-    view.resize(300, 200);
-    view.show();
     QApplication::processEvents();
+    (void)screen.grab(); // painted
     EXPECT_EQ(stub.requestCountUnder(QStringLiteral("/images/")), 0);
     EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(secret)).isValid());
+    for (const QUrl& picture : {QUrl::fromLocalFile(secret), QUrl(secret)})
+        EXPECT_FALSE(view.document()->resource(QTextDocument::ImageResource, picture).isValid())
+            << picture.toString().toStdString();
+    const QTextCursor terms = view.document()->find(QStringLiteral("Terms"));
+    ASSERT_FALSE(terms.isNull());
+    EXPECT_LT(terms.charFormat().fontPointSize(), 80) << "the local style sheet was read";
 
     for (const char* link : {"https://example.org/more", "mailto:office@example.org", "file:///etc/passwd", "#top"})
         emit view.anchorClicked(QUrl(QString::fromLatin1(link)));

@@ -294,7 +294,7 @@ TEST_F(SFTPSettingsViewTest, AKeyFileWithItsPassPhraseConnectsAndThePassPhraseSt
     emit method->activated(method->currentIndex());
     QLabel* note = uitest::named<QLabel>(page, "methodNote");
     EXPECT_TRUE(note->isVisible());
-    EXPECT_TRUE(note->text().contains(u"ed25519 and ECDSA"_s)) << note->text().toStdString();
+    EXPECT_TRUE(note->text().contains(u"ed25519, ECDSA and RSA"_s)) << note->text().toStdString();
     QTest::keyClicks(uitest::named<QLineEdit>(page, "keyPathField"), key);
     QLineEdit* passphrase = uitest::named<QLineEdit>(page, "passphraseField");
     EXPECT_EQ(passphrase->echoMode(), QLineEdit::Password);
