@@ -4,12 +4,12 @@
 #include "foundation/CrashPoint.h"
 #include "sftp/SshConnection.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
-#include <QSysInfo>
 #include <QSet>
+#include <QSysInfo>
 
 #include <cstring>
 
@@ -384,7 +384,7 @@ SFTPTransferResult NativeSession::upload(const QString& localPath, const std::op
         if (written.error() == SshConnection::WriteStep::open) {
             if (connection.lastFailureWasServerAnswer())
                 return failedOver(SFTPError::uploadFailed(QStringLiteral("cannot create a file in %1: %2")
-                        .arg(target.directory, connection.failure(QString()))));
+                                                              .arg(target.directory, connection.failure(QString()))));
             return failedOver(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
         }
         const QString why = writeFailure(connection, target.directory, size);

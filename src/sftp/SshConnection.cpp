@@ -432,8 +432,9 @@ std::expected<void, SshConnection::WriteStep> SshConnection::writeFile(
         if (moved)
             continue;
         const int directions = libssh2_session_block_directions(m_session);
-        pollfd waiting{m_socket, short(((directions & LIBSSH2_SESSION_BLOCK_INBOUND) || !directions ? POLLIN : 0)
-                                     | (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND ? POLLOUT : 0)),
+        pollfd waiting{m_socket,
+            short(((directions & LIBSSH2_SESSION_BLOCK_INBOUND) || !directions ? POLLIN : 0)
+                | (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND ? POLLOUT : 0)),
             0};
         stalled = poll(&waiting, 1, timeoutMs) == 0;
     }
