@@ -69,8 +69,9 @@ private:
     QList<PaintedText> m_texts;
 };
 
-/// The texts `widget` drew by hand in its last paint; for a view's viewport,
-/// also those its items drew, where the items now stand in view.
+/// The texts `widget` drew by hand in its last paint that stand within it as
+/// it is now (none when it has no size); for a view's viewport, also those its
+/// items drew, where the items now stand in view.
 QList<PaintedText> paintedTexts(const QWidget& widget);
 
 } // namespace ui
