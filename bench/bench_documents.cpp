@@ -111,15 +111,17 @@ void BM_DocumentsThumbnails(benchmark::State& state)
             for (const int files : sizes) {
                 const Measured m = openOnce(*folders[files]);
                 busiest[files].push_back(m.gaps.busiest.cpuMs);
-                std::printf("round %d, %d files beside %d photos: thumbnails in %.0f ms; GUI thread gaps %s; load %.1f\n",
+                std::printf(
+                    "round %d, %d files beside %d photos: thumbnails in %.0f ms; GUI thread gaps %s; load %.1f\n",
                     round, files, kPhotos, m.thumbnailsMs, m.gaps.text().c_str(), bench::loadAverage());
                 std::fflush(stdout);
             }
         }
         for (const int files : sizes) {
             const std::vector<double>& slices = busiest[files];
-            std::printf("%d files beside the photos: the GUI thread's busiest slice while the thumbnails arrive %.1f to "
-                        "%.1f ms of CPU (goal 16 ms); load %.1f\n",
+            std::printf(
+                "%d files beside the photos: the GUI thread's busiest slice while the thumbnails arrive %.1f to "
+                "%.1f ms of CPU (goal 16 ms); load %.1f\n",
                 files, *std::ranges::min_element(slices), *std::ranges::max_element(slices), bench::loadAverage());
             state.counters["most_gui_cpu_ms_" + std::to_string(files)] = *std::ranges::max_element(slices);
         }

@@ -168,8 +168,8 @@ std::optional<QSize> readHeader(const Read& read)
             return std::nullopt;
         const qint64 size = be16(length, 0) - 2;
         at += 2;
-        const bool kept = readableFrame(marker) || marker == kSOS || marker == kDQT || marker == kDHT
-            || marker == kDRI || marker == kAPP1;
+        const bool kept = readableFrame(marker) || marker == kSOS || marker == kDQT || marker == kDHT || marker == kDRI
+            || marker == kAPP1;
         if (!kept && !(marker >= 0xE0 && marker <= 0xEF) && marker != kCOM && marker != kDNL)
             return std::nullopt; // a marker the reader does not know
         QByteArray data;

@@ -74,9 +74,7 @@ QByteArray segment(int marker, const QByteArray& payload)
 /// An Exif APP1 payload whose first directory holds one entry of tag `tag`, type `type`.
 QByteArray exif(int orientation, bool littleEndian, int type = 3, int tag = 0x0112)
 {
-    const auto two = [&](int v) {
-        return littleEndian ? raw({v & 0xFF, v >> 8}) : raw({v >> 8, v & 0xFF});
-    };
+    const auto two = [&](int v) { return littleEndian ? raw({v & 0xFF, v >> 8}) : raw({v >> 8, v & 0xFF}); };
     const auto four = [&](int v) { return littleEndian ? two(v & 0xFFFF) + two(v >> 16) : two(v >> 16) + two(v); };
     return QByteArray("Exif\0\0", 6) + (littleEndian ? QByteArray("II") : QByteArray("MM")) + two(0x2a) + four(8)
         + two(1) + two(tag) + two(type) + four(1) + two(orientation) + two(0) + four(0);
@@ -149,13 +147,13 @@ const Case kCases[] = {
     {"upside down", [] { return withOrientation(3, false); }, true},
     {"mirrored", [] { return withOrientation(2, true); }, true},
     {"an orientation out of range", [] { return withOrientation(9, false); }, true},
-    {"an orientation that is no short number",
-        [] { return afterStart(photo(), segment(0xE1, exif(6, false, 4))); }, true},
+    {"an orientation that is no short number", [] { return afterStart(photo(), segment(0xE1, exif(6, false, 4))); },
+        true},
     {"no orientation entry", [] { return afterStart(photo(), segment(0xE1, exif(6, true, 3, 0x0110))); }, true},
     {"XMP before the Exif segment",
         [] {
-            return afterStart(photo(),
-                segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") + segment(0xE1, exif(6, false)));
+            return afterStart(
+                photo(), segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x/>") + segment(0xE1, exif(6, false)));
         },
         true},
     {"an Exif segment cut short", [] { return afterStart(photo(), segment(0xE1, exif(6, false).left(20))); }, true},
