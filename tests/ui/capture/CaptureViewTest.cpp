@@ -50,6 +50,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -1149,19 +1150,25 @@ QList<HomeScreen> homeScreens()
                         << name << " at " << shown.y() << " of " << sheet->height();
                 }
                 // The list of customers scrolls to its last line within the sheet.
-                QLabel* text = nullptr;
-                for (QLabel* label : sheet->findChildren<QLabel*>())
-                    if (label->text().contains(QStringLiteral("C00")))
-                        text = label;
-                ASSERT_NE(text, nullptr);
-                auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget()->parentWidget());
-                ASSERT_NE(scroll, nullptr);
-                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                auto* lines = uitest::named<QListView>(sheet, "sessionLines");
+                ASSERT_EQ(lines->model()->rowCount(), 50);
+                EXPECT_TRUE(lines->viewport()->rect().contains(lines->visualRect(lines->model()->index(0, 0))));
+                const QModelIndex last = lines->model()->index(49, 0);
+                lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
                 QApplication::processEvents();
-                const QPoint last = text->mapTo(scroll->viewport(), QPoint(0, text->height() - 1));
-                EXPECT_TRUE(scroll->viewport()->rect().contains(QPoint(1, last.y())));
-                scroll->verticalScrollBar()->setValue(0);
+                EXPECT_TRUE(lines->viewport()->rect().contains(lines->visualRect(last)));
+                // A line each, every customer named: "1 photo of C07, taken at 09:12".
+                QSet<QString> named;
+                for (int row = 0; row < 50; ++row)
+                    named.insert(lines->model()
+                                     ->index(row, 0)
+                                     .data()
+                                     .toString()
+                                     .section(QStringLiteral(" of "), 1)
+                                     .section(QLatin1Char(','), 0, 0));
+                EXPECT_EQ(named.size(), 50);
+                EXPECT_TRUE(named.contains(QStringLiteral("C00")) && named.contains(QStringLiteral("C49")));
+                lines->verticalScrollBar()->setValue(0);
                 look(sheet, QStringLiteral("sheet"));
             }},
         {"InboxCleanupSheet",
