@@ -35,4 +35,14 @@ TEST(ExifReader, APictureSizeNoPictureCanHaveIsUnknown)
     EXPECT_EQ(metadata->pixelSize, QSize());
 }
 
+// Found by fuzz_media_exif: a file of 1.5 kB that exiv2 reads as a QuickTime movie
+// (a byte-order mark, then the boxes of a HEIC) made its reader allocate 4 GB over
+// minutes before it gave up.
+TEST(ExifReader, AFileTakenForAMovieIsNoPhoto)
+{
+    EXPECT_FALSE(ExifReader::read(testsupport::fixturePath(QStringLiteral("images/quicktime-endless-brands.heic"))));
+    // A HEIC photo still reads.
+    EXPECT_TRUE(ExifReader::read(testsupport::fixturePath(QStringLiteral("images/quadrants.heic"))));
+}
+
 } // namespace

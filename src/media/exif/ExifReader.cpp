@@ -51,6 +51,10 @@ std::optional<Metadata> read(const QString& path)
         auto image = Exiv2::ImageFactory::open(path.toStdString());
         if (!image.get())
             return std::nullopt;
+        // A photo exiv2 takes for a movie is no photo, and its QuickTime reader grows without
+        // bound on a damaged one (gigabytes and minutes for a file of 1.5 kB).
+        if (image->mimeType().starts_with("video/"))
+            return std::nullopt;
         image->readMetadata();
         Metadata meta;
         // A damaged header may give any number: a size that is no picture's is unknown.
