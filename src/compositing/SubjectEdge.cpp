@@ -48,8 +48,11 @@ cv::Mat boxMean(const cv::Mat& m, int r)
     return out;
 }
 
-// The window means of the maps `make(k)` gives, k below `count`, at once:
-// each box filter runs on one core.
+// The window means of the maps `make(k)` gives, k below `count`, a few at
+// once: each box filter runs on one core, and a few keep the maps being made
+// beside those done within the memory the edge was given.
+constexpr int kAtOnce = 4;
+
 std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size_t)>& make)
 {
     std::vector<cv::Mat> out(static_cast<size_t>(count));
@@ -59,7 +62,17 @@ std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size
             for (int k = range.start; k < range.end; ++k)
                 out[static_cast<size_t>(k)] = boxMean(make(static_cast<size_t>(k)), r);
         },
-        count);
+        std::min(count, kAtOnce));
+    return out;
+}
+
+// a times b (times c), in one new map.
+cv::Mat product(const cv::Mat& a, const cv::Mat& b, const cv::Mat& c = cv::Mat())
+{
+    cv::Mat out;
+    cv::multiply(a, b, out);
+    if (!c.empty())
+        cv::multiply(out, c, out);
     return out;
 }
 
@@ -138,6 +151,13 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
         2);
     cv::Mat w;
     cv::Mat((toOff > kUnsure) | (toOn > kUnsure)).convertTo(w, CV_32F, 1.0 / 255);
+    // Well inside the region solid, well outside clear, whatever the photo
+    // shows there: the transition stays near the region's edge.
+    // (Distances rather than an erosion and a dilation by a disc: those take
+    // ten times as long at this radius.)
+    const cv::Mat inner = toOff > 2 * r, farOut = toOn > 2 * r;
+    toOff.release();
+    toOn.release();
 
     // The colour guided filter (He, Sun, Tang): per window, alpha as a linear
     // function of the photo's colour, fitted to the sure pixels only (a
@@ -150,13 +170,13 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
         if (k == 0)
             return w;
         if (k == 1)
-            return pr.mul(w);
+            return product(pr, w);
         if (k < 5)
-            return ch[k - 2].mul(w);
+            return product(ch[k - 2], w);
         if (k < 8)
-            return ch[k - 5].mul(pr).mul(w);
+            return product(ch[k - 5], pr, w);
         const auto [i, j] = kPairs[k - 8];
-        return ch[i].mul(ch[j]).mul(w);
+        return product(ch[i], ch[j], w);
     });
     w.release();
     cv::Mat a(roi.size(), CV_32FC3), b(roi.size(), CV_32F);
@@ -188,11 +208,6 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
         }
     });
     sums.clear();
-    // Well inside the region solid, well outside clear, whatever the photo
-    // shows there: the transition stays near the region's edge.
-    // (Distances rather than an erosion and a dilation by a disc: those take
-    // ten times as long at this radius.)
-    const cv::Mat inner = toOff > 2 * r, farOut = toOn > 2 * r;
     a.setTo(cv::Scalar::all(0), inner);
     b.setTo(1, inner);
     a.setTo(cv::Scalar::all(0), farOut);
@@ -220,7 +235,7 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
     // The window sums of alpha and of its rest, then of each colour weighted by either.
     const std::vector<cv::Mat> seen = boxMeans(8, rc, [&](size_t k) -> cv::Mat {
         const cv::Mat& by = k % 2 ? rest : alpha1;
-        return k < 2 ? by : ch[(k - 2) / 2].mul(by);
+        return k < 2 ? by : product(ch[(k - 2) / 2], by);
     });
     const cv::Mat weightIn = seen[0] + 1e-5f, weightOut = seen[1] + 1e-5f;
     std::array<cv::Mat, 3> fg, bg;
