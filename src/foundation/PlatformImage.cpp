@@ -1,6 +1,7 @@
 #include "foundation/PlatformImage.h"
 
 #include "foundation/HeifDecoder.h"
+#include "foundation/JpegHeader.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -161,6 +162,9 @@ std::optional<QSize> uprightSizeOf(QImageReader& reader)
 
 std::optional<QSize> uprightSize(const QString& path)
 {
+    // Most photos are JPEGs whose markers say it without an image reader (see JpegHeader).
+    if (const auto size = JpegHeader::fileUprightSize(path))
+        return size;
     QImageReader reader(path);
     if (const auto size = uprightSizeOf(reader))
         return size;
@@ -176,6 +180,8 @@ std::optional<QSize> uprightSize(const QByteArray& data)
 {
     if (HeifDecoder::canDecode(data))
         return HeifDecoder::imageSize(data);
+    if (const auto size = JpegHeader::uprightSize(data))
+        return size;
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

@@ -272,7 +272,8 @@ CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecod
     };
     std::vector<Entry> entries;
     const QDir dir(sessionsFolder());
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot)) {
+    // Unsorted: the photos are put in order below, by date and then by name.
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
         if (info.suffix().toLower() == QLatin1String("jpg"))
             entries.push_back(Entry{info.absoluteFilePath(), creationDate(info), {}, {}, {}});
     }
@@ -304,8 +305,12 @@ CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecod
             split.orphans.push_back(std::move(photo));
         }
     }
-    std::ranges::stable_sort(split.photos, std::greater<>{}, &CapturedPhoto::date);
-    std::ranges::stable_sort(split.orphans, std::greater<>{}, &CapturedPhoto::date);
+    const auto newestFirst = [](const CapturedPhoto& a, const CapturedPhoto& b) {
+        return a.date != b.date ? a.date > b.date : a.fileURL < b.fileURL;
+    };
+    std::ranges::sort(split.photos, newestFirst);
+    std::ranges::sort(split.orphans, newestFirst);
+    split.unwhole.sort();
     return split;
 }
 
@@ -367,18 +372,29 @@ int CaptureSessionStore::tidy(std::chrono::seconds olderThan, const std::optiona
     // way), and a photo of no bytes.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-olderThan.count());
     const QDir dir(sessionsFolder());
-    // Names only: a folder of thousands of photos is swept without a look at each file.
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    // Names first: of the files only the photos are looked at, for their size.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     const QSet<QString> present(names.cbegin(), names.cend());
+    const auto isPhoto = [](const QString& name) {
+        return !name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive);
+    };
+    // The photos' sizes, a look at each, by a few threads at once when there are thousands.
+    const QString folder = dir.path() + QLatin1Char('/');
+    std::vector<char> empty(std::size_t(names.size()), 0);
+    inParallel(empty.size(), [&](std::size_t i) {
+        const QString& name = names[qsizetype(i)];
+        empty[i] = isPhoto(name) && QFileInfo(folder + name).size() == 0;
+    });
     int removed = 0;
-    for (const QString& name : names) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
         // A photo of no bytes holds nothing to send or show, whatever its age: a save names a photo
         // only once it is whole. It goes with its sidecar, said with the code it was for; the
         // starting session's own stay for its end to say them.
-        if (!name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
-            const QFileInfo info(dir.filePath(name));
-            if (info.size() != 0)
+        if (isPhoto(name)) {
+            if (!empty[std::size_t(i)])
                 continue;
+            const QFileInfo info(dir.filePath(name));
             const QString path = info.absoluteFilePath();
             const QString code = codeOf(SessionSidecar::read(path)).value_or(QString());
             if (sessionCode == code)

@@ -279,8 +279,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::templatePicker: {
-        auto* dialog = new CaptureTemplatePickerSheet(
-            m_workflow.camera().templateSets(), m_workflow.login().selectedTemplateSet(), window());
+        auto* dialog = new CaptureTemplatePickerSheet(m_workflow.camera().templateSets(),
+            m_workflow.login().selectedTemplateSet(), &CaptureCamera::templatePreview, window());
         connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
             [w](const TemplateSet& set) { w->camera().selectTemplateSet(set); });
         connect(dialog, &CaptureTemplatePickerSheet::continued, &w->camera(), &CaptureCamera::continueTemplatePicker);
@@ -330,22 +330,10 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
     case CaptureSheet::sessionCleanup: {
         const LoginQRParser::Credentials signedIn
             = m_workflow.login().signedIn().value_or(LoginQRParser::Credentials{});
-        auto* dialog
-            = new OrphanPhotosSheet(m_workflow.leftovers().orphanPhotos(), m_workflow.entries().values().basecode,
-                signedIn.account, signedIn.locationCode, m_workflow.pictures(), window());
         // Whose photos they are, session by session: the first action sends each under its own code.
-        if (const QStringList groups = m_workflow.leftovers().orphanGroups(); !groups.isEmpty()) {
-            // Enough lines to tell whose they are; a folder of a thousand sessions is said in a count.
-            constexpr qsizetype kShownGroups = 50;
-            QStringList lines = groups.first(std::min(groups.size(), kShownGroups));
-            if (groups.size() > kShownGroups) {
-                const qsizetype more = groups.size() - kShownGroups;
-                lines << QStringLiteral("and %1 more session%2").arg(more).arg(more == 1 ? "" : "s");
-            }
-            dialog->descriptionLabel()->setTextFormat(Qt::PlainText);
-            dialog->descriptionLabel()->setText(
-                dialog->descriptionLabel()->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-        }
+        auto* dialog = new OrphanPhotosSheet(m_workflow.leftovers().orphanPhotos(),
+            m_workflow.entries().values().basecode, signedIn.account, signedIn.locationCode,
+            m_workflow.leftovers().orphanGroups(), m_workflow.pictures(), window());
         connect(dialog, &OrphanPhotosSheet::moveToUploadRequested, &w->leftovers(),
             &LeftoversController::moveOrphansToUpload);
         connect(dialog, &OrphanPhotosSheet::renameRequested, &w->leftovers(), &LeftoversController::reassignOrphans);

@@ -6,15 +6,71 @@
 #include "ui/capture/CleanupThumbnails.h"
 #include "ui/common/PlainLabel.h"
 #include "ui/common/TextStyles.h"
+#include "ui/common/ThemePalette.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include <QFileInfo>
 #include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
+namespace {
+
+// Lines centred, as the description above them is.
+class CentredLines final : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignCenter);
+        return QStringListModel::data(index, role);
+    }
+};
+
+// The sessions' lines as a list of text: as tall as its lines where there is room, scrolling
+// where there is not, and laid out a line at a time. A paragraph of fifty lines was laid out
+// whole, more than once, each time the sheet's layout asked for its height.
+class SessionLines final : public QListView {
+public:
+    SessionLines(const QStringList& lines, QWidget* parent)
+        : QListView(parent)
+    {
+        setObjectName(QStringLiteral("sessionLines"));
+        setAccessibleName(QStringLiteral("Sessions of the photos"));
+        setModel(new CentredLines(lines, this));
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setTextElideMode(Qt::ElideMiddle);
+        viewport()->setAutoFillBackground(false);
+        setFont(ui::textStyleFont(parent->font(), ui::TextStyle::subheadline));
+        ui::followTextColor(*this, &ThemePalette::secondaryText);
+        setContentsMargins(16, 0, 16, 0);
+    }
+    QSize sizeHint() const override { return {QListView::sizeHint().width(), linesHeight(model()->rowCount())}; }
+    QSize minimumSizeHint() const override
+    {
+        // Three lines at least, then it scrolls.
+        return {0, linesHeight(std::min(model()->rowCount(), 3))};
+    }
+
+private:
+    int linesHeight(int lines) const
+    {
+        const int line = model()->rowCount() > 0 ? sizeHintForRow(0) : fontMetrics().lineSpacing();
+        return lines * line + 2 * frameWidth();
+    }
+};
+
+} // namespace
+
 OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account,
-    QString location, ThumbnailStore& pictures, QWidget* parent)
+    QString location, QStringList sessions, ThumbnailStore& pictures, QWidget* parent)
     : QDialog(parent)
     , m_pictures(pictures)
     , m_orphans(std::move(orphans))
@@ -30,6 +86,8 @@ OrphanPhotosSheet::OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString
     m_skip = frame.skip;
     m_skip->setObjectName(QStringLiteral("skipButton"));
     m_description = frame.description;
+    if (!sessions.isEmpty())
+        frame.column->addWidget(new SessionLines(sessionLines(sessions), this));
 
     // One row of thumbnails with their file names; a picture is asked for when its cell comes into view.
     CleanupThumbnails::show(*m_strip, QSize(88, 104), false);
@@ -77,6 +135,16 @@ QString OrphanPhotosSheet::description(int count, const QString& basecode)
         .arg(cleanup::plural(count))
         .arg(count == 1 ? QStringLiteral("doesn't") : QStringLiteral("don't"))
         .arg(basecode);
+}
+
+QStringList OrphanPhotosSheet::sessionLines(const QStringList& sessions)
+{
+    // A folder of a thousand sessions is said in a count.
+    constexpr qsizetype kShown = 50;
+    QStringList lines = sessions.first(std::min(sessions.size(), kShown));
+    if (const qsizetype more = sessions.size() - kShown; more > 0)
+        lines << QStringLiteral("and %1 more session%2").arg(more).arg(more == 1 ? "" : "s");
+    return lines;
 }
 
 QString OrphanPhotosSheet::reassignTitle(const QString& basecode)

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 
 #include <vector>
 
@@ -22,13 +23,17 @@ class ThumbnailStore;
 class OrphanPhotosSheet final : public QDialog {
     Q_OBJECT
 public:
-    /// Thumbnails come from `pictures` as they are made.
+    /// Thumbnails come from `pictures` as they are made; `sessions` has a line
+    /// for each session the photos were taken in, listed under the description.
     OrphanPhotosSheet(std::vector<CapturedPhoto> orphans, QString currentBasecode, QString account, QString location,
-        ThumbnailStore& pictures, QWidget* parent = nullptr);
+        QStringList sessions, ThumbnailStore& pictures, QWidget* parent = nullptr);
 
     static QString description(int count, const QString& basecode);
     static QString reassignTitle(const QString& basecode);
     static QString deleteMessage(int count);
+    /// The lines the sheet lists for `sessions`: enough to tell whose the photos
+    /// are, the rest said in a count ("and 150 more sessions").
+    static QStringList sessionLines(const QStringList& sessions);
 
     QLabel* descriptionLabel() const { return m_description; }
     /// The inspector opened by a double click, or null.

@@ -65,14 +65,17 @@ private:
 
 } // namespace
 
-PaintedTexts::PaintedTexts(QWidget& widget)
+PaintedTexts::PaintedTexts(QWidget& widget, bool describe)
     : m_widget(widget)
+    , m_describe(describe)
 {
 }
 
 PaintedTexts::~PaintedTexts()
 {
     m_widget.setProperty(kPaintedTextsProperty, m_texts);
+    if (!m_describe)
+        return;
     const QString said = m_said.join(QLatin1Char('\n'));
     const QString previous = m_widget.property(kSaidProperty).toString();
     if (said == previous || (m_widget.accessibleDescription() != previous))

@@ -174,6 +174,8 @@ void DocumentsBrowserView::reload()
 
 void DocumentsBrowserView::apply(std::vector<DocumentsEntry> entries)
 {
+    m_rows.clear();
+    m_byId.clear();
     m_entries = std::move(entries);
     m_flatFiles = DocumentsLoader::flatFiles(m_entries);
     m_tree->clear();
@@ -188,6 +190,8 @@ void DocumentsBrowserView::addRows(QTreeWidgetItem* parent, const std::vector<Do
     for (const DocumentsEntry& entry : entries) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
         item->setData(0, kIdRole, entry.id);
+        m_rows.insert(entry.id, item);
+        m_byId.insert(entry.id, &entry);
         item->setText(0, entry.name);
         if (entry.isDirectory) {
             item->setIcon(0, ui::symbolIcon(u"folder.fill", *m_tree));
@@ -211,6 +215,8 @@ void DocumentsBrowserView::addRows(QTreeWidgetItem* parent, const std::vector<Do
 
 void DocumentsBrowserView::loadThumbnails()
 {
+    if (m_thumbnails)
+        m_thumbnails->cancel(); // the rows it was for are gone
     std::vector<std::pair<QUuid, QString>> images;
     for (const DocumentsEntry& entry : m_flatFiles) {
         if (FileKinds::isImageFile(entry.path))
@@ -219,45 +225,36 @@ void DocumentsBrowserView::loadThumbnails()
     if (images.empty())
         return;
     const quint64 generation = m_generation;
-    using Thumbs = std::vector<std::pair<QUuid, QImage>>;
-    auto* watcher = new QFutureWatcher<Thumbs>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
+    using Thumb = std::pair<QUuid, QImage>;
+    auto* watcher = new QFutureWatcher<Thumb>(this);
+    m_thumbnails = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    // Each picture shows as soon as it is made, in its own row.
+    connect(watcher, &QFutureWatcherBase::resultsReadyAt, this, [this, watcher, generation](int begin, int end) {
         if (generation != m_generation)
             return;
-        for (const auto& [id, image] : watcher->result()) {
-            for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-                if ((*it)->data(0, kIdRole).toUuid() == id)
-                    (*it)->setIcon(0, QIcon(QPixmap::fromImage(image)));
-            }
+        for (int i = begin; i < end; ++i) {
+            const Thumb thumb = watcher->resultAt(i);
+            if (QTreeWidgetItem* row = m_rows.value(thumb.first))
+                row->setIcon(0, QIcon(QPixmap::fromImage(thumb.second)));
         }
     });
-    watcher->setFuture(QtConcurrent::run([images] {
-        Thumbs out;
+    watcher->setFuture(QtConcurrent::run([images](QPromise<Thumb>& promise) {
         for (const auto& [id, path] : images) {
+            if (promise.isCanceled())
+                return;
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
             if (auto image = PlatformImage::thumbnail(file.readAll(), kThumbnailSide * 2))
-                out.emplace_back(id, std::move(*image));
+                promise.addResult(Thumb{id, std::move(*image)});
         }
-        return out;
     }));
 }
 
 const DocumentsEntry* DocumentsBrowserView::find(const QUuid& id) const
 {
-    std::function<const DocumentsEntry*(const std::vector<DocumentsEntry>&)> walk
-        = [&](const std::vector<DocumentsEntry>& entries) -> const DocumentsEntry* {
-        for (const DocumentsEntry& entry : entries) {
-            if (entry.id == id)
-                return &entry;
-            if (const DocumentsEntry* inner = walk(entry.children))
-                return inner;
-        }
-        return nullptr;
-    };
-    return walk(m_entries);
+    return m_byId.value(id);
 }
 
 void DocumentsBrowserView::openFile(const QUuid& id)

@@ -3,13 +3,16 @@
 #include "documents/DocumentsEntry.h"
 #include "documents/DocumentsGuard.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QFutureWatcherBase;
 class QLabel;
 class QStackedWidget;
 class QTreeWidget;
@@ -73,6 +76,12 @@ private:
     QString m_root;
     std::vector<DocumentsEntry> m_entries;
     std::vector<DocumentsEntry> m_flatFiles;
+    // Each entry's row and the entry itself by id, filled as the rows are made and emptied with
+    // the tree: an arriving thumbnail or a click finds its row without a walk through the tree.
+    QHash<QUuid, QTreeWidgetItem*> m_rows;
+    QHash<QUuid, const DocumentsEntry*> m_byId;
+    // The thumbnails' job of the last load, cancelled by the next one.
+    QPointer<QFutureWatcherBase> m_thumbnails;
     int m_deleting = 0;
     quint64 m_generation = 0;
     Confirm m_confirm;

@@ -185,7 +185,8 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
     enum class Action { move, rename, remove, skip };
     for (const Action action : {Action::move, Action::rename, Action::remove, Action::skip}) {
         SCOPED_TRACE(static_cast<int>(action));
-        OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"), pictures);
+        OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"),
+            {QStringLiteral("3 photos of OLD, taken at 14:02")}, pictures);
         QSignalSpy moved(&sheet, &OrphanPhotosSheet::moveToUploadRequested);
         QSignalSpy renamed(&sheet, &OrphanPhotosSheet::renameRequested);
         QSignalSpy deleted(&sheet, &OrphanPhotosSheet::deleteRequested);
@@ -221,7 +222,7 @@ TEST_F(CaptureSheetsTest, SessionCleanupReportsOneChoiceAndCloses)
 TEST_F(CaptureSheetsTest, SessionCleanupInspectsAPhotoOnDoubleClick)
 {
     const auto orphans = savedPhotos(2, QStringLiteral("OLD"));
-    OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {}, pictures);
+    OrphanPhotosSheet sheet(orphans, QStringLiteral("NEW"), {}, {}, {}, pictures);
     sheet.show();
     QListView* strip = uitest::named<QListView>(sheet, "strip");
     const QRect second = strip->visualRect(strip->model()->index(1, 0));
@@ -235,7 +236,9 @@ TEST_F(CaptureSheetsTest, SessionCleanupInspectsAPhotoOnDoubleClick)
 // A start that finds thousands of photos of earlier sessions (or camera
 // downloads) shows their sheet with every one listed and counted, and has the
 // pictures made only of those the operator sees: the ones in view, then those
-// scrolled to.
+// scrolled to. The sessions of the photos are listed under the description,
+// the first fifty by name and the rest in a count, with the sheet's buttons
+// still in view.
 TEST_F(CaptureSheetsTest, CleanupSheetsOfThousandsOfPhotosMakeThePicturesInViewOnly)
 {
     constexpr int kPhotos = 3000;
@@ -243,6 +246,9 @@ TEST_F(CaptureSheetsTest, CleanupSheetsOfThousandsOfPhotosMakeThePicturesInViewO
     ASSERT_TRUE(testimages::quadrants(6000, 4000).save(file, "JPEG"));
     std::vector<CapturedPhoto> orphans;
     QStringList downloads;
+    QStringList sessions;
+    for (int i = 0; i < 200; ++i)
+        sessions << QStringLiteral("15 photos of CUST-%1, taken at 14:02").arg(i, 3, 10, QLatin1Char('0'));
     for (int i = 0; i < kPhotos; ++i) {
         // Each its own file name: the pictures are made per file.
         const QString name = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
@@ -265,8 +271,21 @@ TEST_F(CaptureSheetsTest, CleanupSheetsOfThousandsOfPhotosMakeThePicturesInViewO
             sheet = std::make_unique<InboxOrphanSheet>(downloads, QStringLiteral("NEW"), counted);
         else
             sheet = std::make_unique<OrphanPhotosSheet>(
-                orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"), counted);
+                orphans, QStringLiteral("NEW"), QStringLiteral("acc"), QStringLiteral("L1"), sessions, counted);
         sheet->show();
+        if (!inbox) {
+            auto* lines = uitest::named<QListView>(*sheet, "sessionLines");
+            ASSERT_EQ(lines->model()->rowCount(), 51);
+            const QModelIndex first = lines->model()->index(0, 0);
+            EXPECT_EQ(first.data().toString(), QStringLiteral("15 photos of CUST-000, taken at 14:02"));
+            EXPECT_TRUE(lines->visualRect(first).intersects(lines->viewport()->rect()));
+            EXPECT_EQ(lines->model()->index(50, 0).data().toString(), QStringLiteral("and 150 more sessions"));
+            for (const char* name : {"moveButton", "reassignButton", "deleteButton"}) {
+                auto* button = uitest::named<QAbstractButton>(*sheet, name);
+                EXPECT_TRUE(sheet->rect().contains(QRect(button->mapTo(sheet.get(), QPoint()), button->size())))
+                    << name;
+            }
+        }
         auto* list = sheet->findChild<QListView*>(inbox ? QStringLiteral("grid") : QStringLiteral("strip"));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->model()->rowCount(), kPhotos);

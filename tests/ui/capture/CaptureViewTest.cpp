@@ -50,6 +50,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -292,6 +293,15 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_EQ(alertBox()->informativeText(), workflow->alertTexts(CaptureAlert::endSessionConfirmation).message);
     EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("2 photos will be saved and the session will close."));
     shoot(*alertBox(), QStringLiteral("home-end-confirmation"));
+    {
+        // The title reads whole, in the box and in a window frame's title bar (its icon and three
+        // buttons beside it), although the message is short.
+        QApplication::processEvents();
+        auto* heading = uitest::named<QLabel>(alertBox(), "qt_msgbox_label");
+        const int titleWidth = heading->fontMetrics().horizontalAdvance(alertBox()->windowTitle());
+        EXPECT_GE(heading->contentsRect().width(), titleWidth);
+        EXPECT_GE(alertBox()->width(), titleWidth + 150);
+    }
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_FALSE(workflow->navigation().isAlertRaised(CaptureAlert::endSessionConfirmation));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
@@ -659,6 +669,23 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW"));
     EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), QStringLiteral("NEW"));
+    // Still in this customer's grid until the session ends, the photo says whose it is now, on
+    // the screen and to a screen reader.
+    PhotoGrid* grid = uitest::named<CaptureScreen>(home, "captureScreen")->photoGrid();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return grid->cellName(0).contains(QStringLiteral("Reassigned to NEW")); }))
+        << grid->cellName(0).toStdString();
+    EXPECT_TRUE(
+        uitest::textsPaintedBy(*grid->viewport()).join(QLatin1Char('|')).contains(QStringLiteral("Reassigned to NEW")))
+        << uitest::textsPaintedBy(*grid->viewport()).join(QLatin1Char('|')).toStdString();
+    // A caption without file names is the grid's settled state, not one it lays out again and again.
+    int resets = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, grid, [&] { ++resets; });
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    uitest::ScreenLook look(QStringLiteral("CaptureScreen"));
+    look(&home, QStringLiteral("reassigned"));
+    look.expectReadable();
 }
 
 // A QR code scanned from the base-code screen, as the operator scans it: the
@@ -1123,19 +1150,25 @@ QList<HomeScreen> homeScreens()
                         << name << " at " << shown.y() << " of " << sheet->height();
                 }
                 // The list of customers scrolls to its last line within the sheet.
-                QLabel* text = nullptr;
-                for (QLabel* label : sheet->findChildren<QLabel*>())
-                    if (label->text().contains(QStringLiteral("C00")))
-                        text = label;
-                ASSERT_NE(text, nullptr);
-                auto* scroll = qobject_cast<QScrollArea*>(text->parentWidget()->parentWidget());
-                ASSERT_NE(scroll, nullptr);
-                EXPECT_GE(text->height(), text->heightForWidth(text->width()));
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                auto* lines = uitest::named<QListView>(sheet, "sessionLines");
+                ASSERT_EQ(lines->model()->rowCount(), 50);
+                EXPECT_TRUE(lines->viewport()->rect().contains(lines->visualRect(lines->model()->index(0, 0))));
+                const QModelIndex last = lines->model()->index(49, 0);
+                lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
                 QApplication::processEvents();
-                const QPoint last = text->mapTo(scroll->viewport(), QPoint(0, text->height() - 1));
-                EXPECT_TRUE(scroll->viewport()->rect().contains(QPoint(1, last.y())));
-                scroll->verticalScrollBar()->setValue(0);
+                EXPECT_TRUE(lines->viewport()->rect().contains(lines->visualRect(last)));
+                // A line each, every customer named: "1 photo of C07, taken at 09:12".
+                QSet<QString> named;
+                for (int row = 0; row < 50; ++row)
+                    named.insert(lines->model()
+                                     ->index(row, 0)
+                                     .data()
+                                     .toString()
+                                     .section(QStringLiteral(" of "), 1)
+                                     .section(QLatin1Char(','), 0, 0));
+                EXPECT_EQ(named.size(), 50);
+                EXPECT_TRUE(named.contains(QStringLiteral("C00")) && named.contains(QStringLiteral("C49")));
+                lines->verticalScrollBar()->setValue(0);
                 look(sheet, QStringLiteral("sheet"));
             }},
         {"InboxCleanupSheet",

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QTextDocument>
 
@@ -309,8 +310,11 @@ TEST_F(CustomerScreens, TheCleanUpSheetGroupsPhotosByTheirSessionInEveryTheme)
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(view->sheet()) != nullptr; }, 10s));
     auto* sheet = qobject_cast<OrphanPhotosSheet*>(view->sheet());
-    EXPECT_TRUE(sheet->descriptionLabel()->text().contains("3 photos of CUST-A, taken at 14:02"))
-        << sheet->descriptionLabel()->text().toStdString();
+    auto* lines = uitest::named<QListView>(sheet, "sessionLines");
+    ASSERT_EQ(lines->model()->rowCount(), 1);
+    const QModelIndex line = lines->model()->index(0, 0);
+    EXPECT_EQ(line.data().toString(), "3 photos of CUST-A, taken at 14:02");
+    EXPECT_TRUE(lines->visualRect(line).intersects(lines->viewport()->rect()));
     EXPECT_TRUE(workflow->capturedPhotos().empty());
 
     const QStringList faults = unreadable(sheet, "home-clean-up-grouped");
