@@ -26,6 +26,11 @@
 
 namespace {
 
+HomeTabCamera homeCamera(CanonCameraManager* canon)
+{
+    return {canon, canon};
+}
+
 ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCameraManaging* nikon)
 {
     if (!camera)
@@ -61,7 +66,8 @@ MainWindow::MainWindow(PTPCameraManaging* camera, ContentView::BetaContentFactor
     ContentView::HomeBannersFactory homeBanners, QWidget* parent, PTPCameraManaging* nikon)
     : QMainWindow(parent)
     , m_content(new ContentView(cameraContent(camera, nikon), std::move(betaContent), std::move(settingsContent),
-          dynamic_cast<CanonCameraManager*>(camera), std::move(foldersContent), std::move(homeBanners), this))
+          homeCamera(dynamic_cast<CanonCameraManager*>(camera)), std::move(foldersContent), std::move(homeBanners),
+          this))
 {
     ui::installAppLook();
     setObjectName(QStringLiteral("main"));

@@ -119,10 +119,7 @@ void CanonCameraManager::setLastErrorMessage(std::optional<QString> message)
 
 void CanonCameraManager::setDebugLog(const QString& text)
 {
-    if (text == m_debugLog)
-        return;
-    m_debugLog = text;
-    emit debugLogChanged();
+    m_tether.setDebugLog(text);
 }
 
 void CanonCameraManager::spawnThen(Co::Task<> task, QObject* context, std::function<void()> done)

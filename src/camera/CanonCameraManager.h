@@ -5,6 +5,7 @@
 #include "camera/CanonCameraSettings.h"
 #include "camera/CanonConnection.h"
 #include "camera/CanonTetherSession.h"
+#include "camera/CanonTethering.h"
 #include "camera/DeviceExecutor.h"
 #include "camera/PhotoLedger.h"
 #include "camera/ScratchFolder.h"
@@ -59,7 +60,7 @@ struct LiveViewLink;
 /// its file is safely on disk), announced and counted. A failed download or
 /// save is counted, shown, retried at once a few times without holding up
 /// the handles behind it, then held and tried again when it can succeed.
-class CanonCameraManager final : public PTPCameraManaging, public CameraRollAccess {
+class CanonCameraManager final : public PTPCameraManaging, public CameraRollAccess, public CanonTethering {
     Q_OBJECT
 public:
     /// What the manager is built over; `shared()` uses the real ones.
@@ -113,7 +114,6 @@ public:
     static QString saveDirectory();
     /// This manager's scratch folder, a value a worker may list.
     ScratchFolder scratchFolder() const { return m_scratch; }
-    static QString manufacturerName(std::int32_t vendorId);
     /// The text form of a state, as the state notification carries it.
     static QString stateText(const PTPConnectionState& state);
 
@@ -133,7 +133,6 @@ public:
     /// over once by `takeArrivalDecode`, with its picture no larger than `pictureSide`
     /// made on the way (none for 0). Off, nothing is decoded here.
     void decodeArrivals(bool wanted, int pictureSide = 0);
-    bool decodesArrivals() const { return m_decodeArrivals; }
     /// The full-size decode begun for `file` on its arrival; none when not asked
     /// for, taken already, or `file` is not the newest photo.
     std::shared_ptr<FullSizeDecode> takeArrivalDecode(const QString& file);
@@ -149,16 +148,7 @@ public:
     };
     const std::optional<Arrival>& lastArrival() const { return m_lastArrival; }
     bool isDownloading() const override { return m_isDownloading; }
-    QString aperture() const override { return m_settings.current().aperture; }
-    QString shutterSpeed() const override { return m_settings.current().shutterSpeed; }
-    QString iso() const override { return m_settings.current().iso; }
-    QString whiteBalance() const override { return m_settings.current().whiteBalance; }
-    QString imageQuality() const override { return m_settings.current().imageQuality; }
-    QStringList apertureOptions() const override { return m_settings.current().apertureOptions; }
-    QStringList shutterSpeedOptions() const override { return m_settings.current().shutterSpeedOptions; }
-    QStringList isoOptions() const override { return m_settings.current().isoOptions; }
-    QStringList whiteBalanceOptions() const override { return m_settings.current().whiteBalanceOptions; }
-    QStringList imageQualityOptions() const override { return m_settings.current().imageQualityOptions; }
+    const CameraSettingLabels& settingLabels() const override { return m_settings.current(); }
     int failedPhotoCount() const override { return int(m_tether.ledger().heldHandles().size()); }
     std::optional<QString> lastPhotoFailure() const override { return m_tether.ledger().lastFailure(); }
 
@@ -181,9 +171,7 @@ public:
     void removeScratchFile(const QString& path) override;
     void clearScratchFolder() override;
     QFuture<std::expected<QString, QString>> download(const CameraItem& item) override;
-    /// `captureAndDownload()`, then `done` on the GUI thread once the release
-    /// and its wait have ended (not when `context` is gone by then).
-    void captureAndDownload(QObject* context, std::function<void()> done);
+    void captureAndDownload(QObject* context, std::function<void()> done) override;
     /// Tries every held photo again now.
     void retryFailedPhotos() override;
 
@@ -203,7 +191,7 @@ public:
     const CanonCameraSettings& settings() const { return m_settings; }
     /// The capture session: its loops, its queue, the ledger of every object of this camera
     /// session (and of bodies awaited back), the shutter, the download counters.
-    const CanonTetherSession& tether() const { return m_tether; }
+    const CanonTetherSession& tether() const override { return m_tether; }
 
     /// The shots announced (or released) and never downloaded because the body no longer
     /// held them when it came back, one line per session and customer:
@@ -211,7 +199,6 @@ public:
     /// Said on Home and in the camera window until the operator dismisses them.
     QStringList lostPhotoReports() const override { return m_lostPhotoReports; }
     void dismissLostPhotoReports() override;
-    QString debugLog() const { return m_debugLog; }
     /// A shutter press is under way: its release (tried again while the body answers Busy
     /// or Not Ready) and its wait for the new object. The screens' shutters wait meanwhile.
     bool isCapturing() const override { return m_tether.isCapturing(); }
@@ -219,21 +206,18 @@ public:
     static constexpr std::chrono::seconds kReleaseRetryWindow{2};
     static constexpr std::chrono::milliseconds kReleaseRetryPause{100};
 
-    /// The screens clear the last failure text before they start an action that may set it.
-    void clearLastErrorMessage() { setLastErrorMessage(std::nullopt); }
+    // CanonTethering.
+    PTPCameraManaging& camera() override { return *this; }
+    CanonDebugCommands debugCommands() override { return CanonDebugCommands(*this); }
+    void clearLastErrorMessage() override { setLastErrorMessage(std::nullopt); }
+    QString photoFolder() const override { return saveDirectory(); }
 
-    bool autoStartSessionOnConnect() const { return m_autoStartSessionOnConnect; }
     void setAutoStartSessionOnConnect(bool on) { m_autoStartSessionOnConnect = on; }
-
-    /// The command controller of the open session, or none.
-    std::shared_ptr<CanonCameraController> currentController() const { return m_connection.controller(); }
-    /// The camera the manager serves, or none.
-    std::shared_ptr<CameraDevice> connectedCamera() const { return m_connectedCamera; }
 
     /// What the live view drives: this manager's shutter, its session's controller and the
     /// executor its sequences wait on (the camera's worker, the background pool, pauses, camera
     /// requests), so that the live view's device jobs come in the manager's turn.
-    LiveViewLink liveViewLink();
+    LiveViewLink liveViewLink() override;
 
     /// Device jobs, background jobs and requests to the camera device not yet
     /// answered; for tests that run the manager on a virtual clock.
@@ -253,13 +237,8 @@ public:
     /// tried (not when `context` is gone by then).
     void downloadAllItems(QObject* context, std::function<void()> done) override;
     UnifiedPhotoInfo unifiedInfo(const CameraItem& item) const override;
-    /// Reads the camera's catalogue again (batched behind tethering work).
-    void refreshCameraRoll();
-    /// Where camera-roll files are copied: private, emptied at each disconnect.
-    static QString cameraRollDownloadDirectory();
 
 signals:
-    void debugLogChanged();
     /// A camera-roll file seen for the first time.
     void newImagePublisher(const CameraItem& item);
 
@@ -271,6 +250,16 @@ signals:
 private:
     // The tether screen's step-by-step commands drive the same sequences and state.
     friend class CanonDebugCommands;
+    // What the tests read and drive beyond what the application does.
+    friend struct CanonManagerProbe;
+
+    static QString manufacturerName(std::int32_t vendorId);
+    /// The command controller of the open session, or none.
+    std::shared_ptr<CanonCameraController> currentController() const { return m_connection.controller(); }
+    /// Reads the camera's catalogue again (batched behind tethering work).
+    void refreshCameraRoll();
+    /// Where camera-roll files are copied: private, emptied at each disconnect.
+    static QString cameraRollDownloadDirectory();
 
     // State changes that notify.
     /// Announces the connection's change from `replaced` to its state now.
@@ -436,7 +425,6 @@ private:
     int m_savedPhotoCount = 0;
     ScratchList m_savedPhotoURLs;
     std::optional<Arrival> m_lastArrival;
-    QString m_debugLog;
     bool m_isDownloading = false;
 
     // The machinery.

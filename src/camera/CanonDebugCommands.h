@@ -25,8 +25,6 @@ public:
     {
     }
 
-    CanonCameraManager& camera() const { return m_camera; }
-
     // Capture session.
     void debugStartSession();
     void debugStopSession();

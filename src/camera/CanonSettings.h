@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ptp/CameraSettingLabels.h"
 #include "ptp/CanonEvent.h"
 #include "ptp/CanonImageQuality.h"
 
@@ -12,20 +13,7 @@
 
 /// The settings of a Canon body as its events report them: the labels of the
 /// current values, the labels the body allows now, and the shots left.
-struct CanonSettings {
-    /// "—": no value reported yet.
-    static inline const QString kNoValue = QStringLiteral("\u2014");
-
-    QString aperture = kNoValue;
-    QString shutterSpeed = kNoValue;
-    QString iso = kNoValue;
-    QString whiteBalance = kNoValue;
-    QString imageQuality = kNoValue;
-    QStringList apertureOptions;
-    QStringList shutterSpeedOptions;
-    QStringList isoOptions;
-    QStringList whiteBalanceOptions;
-    QStringList imageQualityOptions;
+struct CanonSettings : CameraSettingLabels {
     QList<CanonImageQuality> availableImageQualities;
     std::uint32_t availableShots = 0;
 

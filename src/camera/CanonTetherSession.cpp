@@ -31,6 +31,14 @@ void CanonTetherSession::setHandles(QList<std::uint32_t> queue, QList<std::uint3
     emit handlesChanged();
 }
 
+void CanonTetherSession::setDebugLog(const QString& text)
+{
+    if (text == m_debugLog)
+        return;
+    m_debugLog = text;
+    emit debugLogChanged();
+}
+
 void CanonTetherSession::setDownloadQueue(QList<std::uint32_t> queue)
 {
     if (queue == m_downloadQueue)

@@ -22,7 +22,7 @@
 /// the collected list, the ledger of every object the body announced (and those of bodies
 /// gone with shots not on disk, until they come back), the shutter under way and the
 /// download counters. The manager's sequences change it and announce the interface's
-/// signals; the screens read it through `CanonCameraManager::tether()`. GUI thread.
+/// signals; the screens read it through `CanonTethering::tether()`. GUI thread.
 class CanonTetherSession final : public TetherStatus {
     Q_OBJECT
 public:
@@ -105,9 +105,15 @@ public:
     TransferTimings lastTransferTimings() const { return m_lastTimings; }
     void transferred(TransferTimings timings) { m_lastTimings = timings; }
 
+    /// The tether screen's status line: what the last step-by-step command, poll or
+    /// download said.
+    const QString& debugLog() const { return m_debugLog; }
+    void setDebugLog(const QString& text);
+
 signals:
     /// `downloadQueue` or `collectedHandles`.
     void handlesChanged();
+    void debugLogChanged();
 
 private:
     void wakeQueue();
@@ -125,6 +131,7 @@ private:
     bool m_resuming = false;
     std::vector<PhotoLedger::Lost> m_lostOnReturn;
 
+    QString m_debugLog;
     bool m_isCapturing = false;
     std::optional<QString> m_shutterFailure;
     int m_failedDownloadCount = 0;

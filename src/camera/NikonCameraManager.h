@@ -68,16 +68,8 @@ public:
     int savedPhotoCount() const override { return m_savedPhotoCount; }
     QStringList savedPhotoURLs() const override { return m_savedPhotoURLs; }
     bool isDownloading() const override { return m_isDownloading; }
-    QString aperture() const override { return m_aperture; }
-    QString shutterSpeed() const override { return m_shutterSpeed; }
-    QString iso() const override { return m_iso; }
-    QString whiteBalance() const override { return m_whiteBalance; }
-    QString imageQuality() const override { return m_imageQuality; }
-    QStringList apertureOptions() const override { return {}; }
-    QStringList shutterSpeedOptions() const override { return {}; }
-    QStringList isoOptions() const override { return {}; }
-    QStringList whiteBalanceOptions() const override { return {}; }
-    QStringList imageQualityOptions() const override { return {}; }
+    /// No option lists: the body is set on itself, not from here.
+    const CameraSettingLabels& settingLabels() const override { return m_settingLabels; }
     int failedPhotoCount() const override { return int(m_heldHandles.size()); }
     std::optional<QString> lastPhotoFailure() const override { return m_lastPhotoFailure; }
 
@@ -186,11 +178,7 @@ private:
     int m_savedPhotoCount = 0;
     QStringList m_savedPhotoURLs;
     bool m_isDownloading = false;
-    QString m_aperture = QStringLiteral("\u2014");
-    QString m_shutterSpeed = QStringLiteral("\u2014");
-    QString m_iso = QStringLiteral("\u2014");
-    QString m_whiteBalance = QStringLiteral("\u2014");
-    QString m_imageQuality = QStringLiteral("\u2014");
+    CameraSettingLabels m_settingLabels;
     std::optional<QString> m_lastPhotoFailure;
 
     // The machinery.

@@ -79,14 +79,14 @@ Co::Task<> NikonCameraManager::setPropertyTask(
     const Answer answer = co_await onDevice(write);
     if (controller != m_controller)
         co_return;
-    QString NikonCameraManager::*field = code == kFNumber ? &NikonCameraManager::m_aperture
-        : code == kExposureTime                           ? &NikonCameraManager::m_shutterSpeed
-        : code == kExposureIndex                          ? &NikonCameraManager::m_iso
-                                                          : &NikonCameraManager::m_whiteBalance;
+    QString CameraSettingLabels::*field = code == kFNumber ? &CameraSettingLabels::aperture
+        : code == kExposureTime                            ? &CameraSettingLabels::shutterSpeed
+        : code == kExposureIndex                           ? &CameraSettingLabels::iso
+                                                           : &CameraSettingLabels::whiteBalance;
     // Taken but not read back: the body holds what was written.
     const std::optional<std::uint32_t> held = answer.held ? answer.held : answer.written ? value : std::nullopt;
     if (held) {
-        this->*field = bodyLabel(code, *held);
+        m_settingLabels.*field = bodyLabel(code, *held);
         emit settingsChanged();
     }
     if (answer.written)
@@ -102,7 +102,7 @@ Co::Task<> NikonCameraManager::setPropertyTask(
         message += QStringLiteral(" (0x") + ptpHex4(error.responseCode()) + QLatin1Char(')');
     message += QLatin1Char('.');
     if (held)
-        message += QStringLiteral(" It stays at ") + this->*field + QLatin1Char('.');
+        message += QStringLiteral(" It stays at ") + m_settingLabels.*field + QLatin1Char('.');
     setLastErrorMessage(message);
     emit settingRefused(message);
 }
@@ -136,12 +136,12 @@ Co::Task<> NikonCameraManager::refreshAllSettingsTask()
     if (controller != m_controller)
         co_return;
     if (values.aperture)
-        m_aperture = bodyLabel(kFNumber, *values.aperture);
+        m_settingLabels.aperture = bodyLabel(kFNumber, *values.aperture);
     if (values.shutter)
-        m_shutterSpeed = bodyLabel(kExposureTime, *values.shutter);
+        m_settingLabels.shutterSpeed = bodyLabel(kExposureTime, *values.shutter);
     if (values.iso)
-        m_iso = bodyLabel(kExposureIndex, *values.iso);
+        m_settingLabels.iso = bodyLabel(kExposureIndex, *values.iso);
     if (values.whiteBalance)
-        m_whiteBalance = bodyLabel(kWhiteBalance, *values.whiteBalance);
+        m_settingLabels.whiteBalance = bodyLabel(kWhiteBalance, *values.whiteBalance);
     emit settingsChanged();
 }

@@ -44,13 +44,13 @@ std::expected<QImage, BackgroundRemoverError> decide(const QImage& photo, const 
         return failure(RemovalError::noImage);
     const auto model = SegmentationModel::shared(modelPath);
     if (!model)
-        return failure(RemovalError::noMaskGenerated, model.error());
+        return failure(RemovalError::modelUnavailable, model.error());
     const auto pose = SegmentationModel::shared(SegmentationModel::posePathBeside(modelPath));
     if (!pose)
-        return failure(RemovalError::noMaskGenerated, pose.error());
+        return failure(RemovalError::modelUnavailable, pose.error());
     const auto detector = PersonDetector::shared(PersonDetector::pathBeside(modelPath));
     if (!detector)
-        return failure(RemovalError::noMaskGenerated, detector.error());
+        return failure(RemovalError::modelUnavailable, detector.error());
     const QImage pixels = SegmentationImage::bgra(photo);
     if (pixels.isNull())
         return failure(RemovalError::renderFailed, QStringLiteral("no memory for the photo's pixels"));

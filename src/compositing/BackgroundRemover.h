@@ -25,8 +25,8 @@ namespace BackgroundRemover {
 /// Which parts of `photo` are the subject: Grayscale8 at the networks' working
 /// size (the photo's aspect, 255 = subject). The photo is taken as it stands:
 /// decode it upright first. Fails with noImage for a null image,
-/// noMaskGenerated when no person is in it or the model at `modelPath` is
-/// missing or unusable (the reason says which).
+/// noMaskGenerated when no person is in it, modelUnavailable when a network
+/// of the model at `modelPath` is missing or unusable (the reason says which).
 std::expected<QImage, BackgroundRemoverError> decide(
     const QImage& photo, const QString& modelPath = SegmentationModel::defaultPath());
 

@@ -5,10 +5,12 @@
 namespace BackgroundRemover {
 
 /// Why a cut-out failed. The compositing screen tells "no subject" apart by
-/// noMaskGenerated and goes on with the uncut photo.
+/// noMaskGenerated and goes on with the uncut photo; a broken install
+/// (modelUnavailable) is said to the operator instead.
 enum class RemovalError {
     noImage, ///< the input has no pixels (a null image, bytes that are no image)
-    noMaskGenerated, ///< no subject in the photo, or the segmentation model is missing or unusable
+    noMaskGenerated, ///< the networks found no subject in the photo
+    modelUnavailable, ///< a network of the segmentation model is missing or cannot be read
     renderFailed, ///< the cut-out could not be made (no memory for it)
 };
 

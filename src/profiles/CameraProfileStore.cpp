@@ -117,11 +117,12 @@ CameraProfile CameraProfileStore::capture(const CanonCameraManager& manager, con
     profile.name = name;
     profile.sourceCameraManufacturer = manager.cameraManufacturer();
     profile.sourceCameraModel = manager.cameraName();
-    profile.aperture = settingFor<CanonApertureValues>(manager.aperture());
-    profile.shutterSpeed = settingFor<CanonShutterValues>(manager.shutterSpeed());
-    profile.iso = settingFor<CanonISOValues>(manager.iso());
-    profile.whiteBalance = settingFor<CanonWhiteBalanceValues>(manager.whiteBalance());
-    const QString quality = manager.imageQuality();
+    const CameraSettingLabels& labels = manager.settingLabels();
+    profile.aperture = settingFor<CanonApertureValues>(labels.aperture);
+    profile.shutterSpeed = settingFor<CanonShutterValues>(labels.shutterSpeed);
+    profile.iso = settingFor<CanonISOValues>(labels.iso);
+    profile.whiteBalance = settingFor<CanonWhiteBalanceValues>(labels.whiteBalance);
+    const QString quality = labels.imageQuality;
     for (const CanonImageQuality& available : manager.settings().availableImageQualities()) {
         if (available.label() == quality) {
             profile.imageQuality = available;

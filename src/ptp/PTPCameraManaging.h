@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ptp/CameraItem.h"
+#include "ptp/CameraSettingLabels.h"
 #include "ptp/PTPConnectionState.h"
 
 #include <QFuture>
@@ -39,18 +40,8 @@ public:
     /// Absolute paths of the tethered downloads, newest first.
     virtual QStringList savedPhotoURLs() const = 0;
     virtual bool isDownloading() const = 0;
-    /// Labels of the current settings; "—" until the camera reports a value.
-    virtual QString aperture() const = 0;
-    virtual QString shutterSpeed() const = 0;
-    virtual QString iso() const = 0;
-    virtual QString whiteBalance() const = 0;
-    virtual QString imageQuality() const = 0;
-    /// Labels the camera allows for each setting.
-    virtual QStringList apertureOptions() const = 0;
-    virtual QStringList shutterSpeedOptions() const = 0;
-    virtual QStringList isoOptions() const = 0;
-    virtual QStringList whiteBalanceOptions() const = 0;
-    virtual QStringList imageQualityOptions() const = 0;
+    /// The labels of the current settings and of those the camera allows.
+    virtual const CameraSettingLabels& settingLabels() const = 0;
     /// Photos the host could not take yet; they stay on the camera and are tried again.
     virtual int failedPhotoCount() const = 0;
     /// Why the latest of them failed.
@@ -100,9 +91,9 @@ signals:
     /// `lastCapturedImage`, `savedPhotoCount` or `savedPhotoURLs`.
     void capturedPhotosChanged();
     void isDownloadingChanged();
-    /// One of the five setting labels.
+    /// One of the five labels of `settingLabels`.
     void settingsChanged();
-    /// One of the five option lists.
+    /// One of the five option lists of `settingLabels`.
     void optionsChanged();
     /// The camera did not take a value a setter sent: why, in words for the operator
     /// (the label keeps what the camera holds).

@@ -1,6 +1,5 @@
 #include "upload/HttpPostSender.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QLocale>
 #include <QNetworkProxy>
@@ -18,7 +17,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +26,10 @@ namespace {
 // follows once the socket holds less than one. Loopback and the system's
 // socket buffer take megabytes between two turns of the event loop.
 constexpr qint64 kPiece = 2 << 20;
+// Read from the body into one buffer and handed to the system from there,
+// on a plain connection: small enough to stay in the processor's cache
+// between the two copies, large enough that a photo takes few calls.
+constexpr qint64 kDirectPiece = 512 << 10;
 
 // What Qt's own HTTP client has always sent, so the service sees no change.
 QByteArray acceptLanguage()
@@ -305,7 +307,7 @@ void HttpPostSender::watchPeer()
 
 bool HttpPostSender::requestTaken() const
 {
-    if (!m_socket || m_queued < m_total || m_socket->bytesToWrite() > 0)
+    if (!m_socket || m_written < m_head.size() + m_total || m_socket->bytesToWrite() > 0)
         return false;
     if (const auto* ssl = qobject_cast<const QSslSocket*>(m_socket); ssl && ssl->encryptedBytesToWrite() > 0)
         return false;
@@ -321,43 +323,58 @@ void HttpPostSender::start()
     // a post. Qt's own client and curl do the same.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     touched();
-    // A plain connection and a body file: the system sends it from the file
-    // itself, the bytes copied neither into this process nor into the socket's buffer.
-    auto* file = qobject_cast<QFile*>(m_body.data());
+    // A plain connection: the body is read into one buffer and handed to
+    // the system from there, the request's head with its first piece.
     const bool proxied = m_socket->proxy().type() != QNetworkProxy::NoProxy
         && (m_socket->proxy().type() != QNetworkProxy::DefaultProxy
             || QNetworkProxy::applicationProxy().type() != QNetworkProxy::NoProxy);
-    if (!qobject_cast<QSslSocket*>(m_socket) && file && file->handle() >= 0 && !proxied
-        && m_socket->socketDescriptor() >= 0) {
+    if (!qobject_cast<QSslSocket*>(m_socket) && !proxied && m_socket->socketDescriptor() >= 0) {
         m_writable = new QSocketNotifier(m_socket->socketDescriptor(), QSocketNotifier::Write, this);
         m_writable->setEnabled(false);
-        connect(m_writable, &QSocketNotifier::activated, this, &HttpPostSender::sendFromFile);
-        sendFromFile();
+        connect(m_writable, &QSocketNotifier::activated, this, &HttpPostSender::sendDirect);
+        m_piece.resize(std::max(kDirectPiece, qint64(m_head.size())));
+        sendDirect();
         return;
     }
     m_socket->write(m_head);
     send();
 }
 
-void HttpPostSender::sendFromFile()
+bool HttpPostSender::fillPiece()
+{
+    m_pieceAt = 0;
+    m_pieceEnd = 0;
+    if (m_written < m_head.size()) {
+        m_pieceEnd = m_head.size() - m_written;
+        std::memcpy(m_piece.data(), m_head.constData() + m_written, size_t(m_pieceEnd));
+    }
+    while (m_pieceEnd < m_piece.size() && m_queued < m_total) {
+        const qint64 n = m_body
+            ? m_body->read(m_piece.data() + m_pieceEnd, std::min(m_piece.size() - m_pieceEnd, m_total - m_queued))
+            : -1;
+        if (n <= 0) {
+            fail(QStringLiteral("Cannot read the request body: ")
+                + (n == 0        ? QStringLiteral("it ends before its size")
+                        : m_body ? m_body->errorString()
+                                 : QStringLiteral("it is gone")));
+            return false;
+        }
+        m_queued += n;
+        m_pieceEnd += n;
+    }
+    return true;
+}
+
+void HttpPostSender::sendDirect()
 {
     const int socket = int(m_socket->socketDescriptor());
-    const int file = static_cast<QFile*>(m_body.data())->handle();
     while (!m_done && m_written < m_head.size() + m_total) {
-        ssize_t n = 0;
-        if (m_written < m_head.size()) {
-            n = ::send(
-                socket, m_head.constData() + m_written, size_t(m_head.size() - m_written), MSG_NOSIGNAL | MSG_DONTWAIT);
-        } else {
-            off_t at = off_t(m_queued);
-            n = ::sendfile(socket, file, &at, size_t(std::min(kPiece, m_total - m_queued)));
-            if (n == 0) {
-                fail(QStringLiteral("Cannot read the request body: it ends before its size"));
-                return;
-            }
-            if (n > 0)
-                m_queued += n;
-        }
+        if (m_pieceAt == m_pieceEnd && !fillPiece())
+            return;
+        const ssize_t n = ::send(
+            socket, m_piece.constData() + m_pieceAt, size_t(m_pieceEnd - m_pieceAt), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             m_writable->setEnabled(true); // on once the system has room again
             peerTook();
@@ -370,6 +387,7 @@ void HttpPostSender::sendFromFile()
                 fail(why);
             return;
         }
+        m_pieceAt += n;
         m_written += n;
     }
     if (m_writable)
@@ -441,7 +459,7 @@ bool HttpPostSender::sendAgainOnNewConnection()
     // which it does when it closes with bytes of the request unread (it let
     // the connection go just as the request came). One that read the whole
     // request and closed may have acted on it, and that is for the caller to judge.
-    const bool allHandedOver = m_queued >= m_total && m_socket->bytesToWrite() == 0;
+    const bool allHandedOver = m_written >= m_head.size() + m_total && m_socket->bytesToWrite() == 0;
     if (!m_reused || m_parser.anyBytes() || (allHandedOver && !resetByThePeer()) || !m_body || m_body->isSequential()
         || !m_body->seek(0))
         return false;
@@ -449,6 +467,8 @@ bool HttpPostSender::sendAgainOnNewConnection()
     m_queued = 0;
     m_written = 0;
     m_taken = 0;
+    m_pieceAt = 0;
+    m_pieceEnd = 0;
     open();
     return true;
 }

@@ -115,9 +115,12 @@ private:
     void open();
     void start();
     void send();
-    /// Sends the head and the body file by the system's own calls (plain
-    /// connections), as far as the system takes them now.
-    void sendFromFile();
+    /// Sends the head and the body through one buffer by the system's own
+    /// calls (plain connections), as far as the system takes them now.
+    void sendDirect();
+    /// Reads the next piece of the request into the buffer; false (the post
+    /// failed) when the body cannot be read.
+    bool fillPiece();
     void written(qint64 bytes);
     void received();
     void closed();
@@ -149,10 +152,13 @@ private:
     QTcpSocket* m_socket = nullptr;
     bool m_reused = false;
     int m_keptDescriptor = -1; // of a kept connection's socket, while this post has it
-    QSocketNotifier* m_writable = nullptr; // while the system sends the body file
+    QSocketNotifier* m_writable = nullptr; // while the body goes through `m_piece`
+    QByteArray m_piece; // read from the body, being handed to the system
+    qint64 m_pieceAt = 0; // handed over up to here
+    qint64 m_pieceEnd = 0;
     QByteArray m_head;
     qint64 m_total = 0;
-    qint64 m_queued = 0; // body bytes given to the socket
+    qint64 m_queued = 0; // body bytes read from the body
     qint64 m_written = 0; // head and body bytes the socket wrote
     qint64 m_reported = 0; // body bytes last given by `progress`
     qint64 m_taken = 0; // head and body bytes the peer acknowledged

@@ -1,7 +1,6 @@
 #include "upload/HttpUploadTransport.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHash>
 
 #include <memory>
@@ -34,28 +33,28 @@ public:
 
     /// Starts `post` once `after` ends, at once when it has.
     void startAfter(quint64 after, quint64 post, const QUrl& url, const QByteArray& contentType,
-        const QString& bodyPath, std::chrono::milliseconds stallTimeout)
+        const UploadRequest::PhotoBody& body, std::chrono::milliseconds stallTimeout)
     {
         if (!m_running.contains(after)) {
-            start(post, url, contentType, bodyPath, stallTimeout);
+            start(post, url, contentType, body, stallTimeout);
             return;
         }
-        m_waiting.insert(after, {post, url, contentType, bodyPath, stallTimeout});
+        m_waiting.insert(after, {post, url, contentType, body, stallTimeout});
     }
 
-    void start(quint64 post, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
+    void start(quint64 post, const QUrl& url, const QByteArray& contentType, const UploadRequest::PhotoBody& body,
         std::chrono::milliseconds stallTimeout)
     {
-        auto* body = new QFile(bodyPath, this);
-        if (!body->open(QIODevice::ReadOnly)) {
+        auto* reader = new UploadRequest::BodyReader(body, this);
+        if (!reader->open(QIODevice::ReadOnly)) {
             HttpPostSender::Result result;
-            result.error = QStringLiteral("Cannot read the request body: ") + body->errorString();
-            delete body;
+            result.error = QStringLiteral("Cannot read the request body: ") + reader->errorString();
+            delete reader;
             report(post, result);
             return;
         }
         auto* sender = new HttpPostSender(this);
-        m_running.insert(post, {sender, body, {}});
+        m_running.insert(post, {sender, reader, {}});
         sender->setStallTimeout(stallTimeout);
         connect(sender, &HttpPostSender::progress, this, [this, post](qint64 sent, qint64 total) {
             const auto it = m_running.find(post);
@@ -70,7 +69,7 @@ public:
         });
         connect(sender, &HttpPostSender::finished, this,
             [this, post](const HttpPostSender::Result& result) { finish(post, result); });
-        sender->post(url, contentType, body, m_pool);
+        sender->post(url, contentType, reader, m_pool);
     }
 
     void abort(quint64 post)
@@ -101,14 +100,14 @@ public:
 private:
     struct Running {
         HttpPostSender* sender = nullptr;
-        QFile* body = nullptr;
+        QIODevice* body = nullptr;
         QElapsedTimer reported;
     };
     struct Waiting {
         quint64 post = 0;
         QUrl url;
         QByteArray contentType;
-        QString bodyPath;
+        UploadRequest::PhotoBody body;
         std::chrono::milliseconds stallTimeout;
     };
 
@@ -139,7 +138,7 @@ private:
         if (const auto waiting = m_waiting.find(post); waiting != m_waiting.end()) {
             const Waiting next = *waiting;
             m_waiting.erase(waiting);
-            start(next.post, next.url, next.contentType, next.bodyPath, next.stallTimeout);
+            start(next.post, next.url, next.contentType, next.body, next.stallTimeout);
         }
         return true;
     }
@@ -182,29 +181,29 @@ HttpUploadTransport::~HttpUploadTransport()
     m_thread.wait();
 }
 
-quint64 HttpUploadTransport::post(
-    const QUrl& url, const QByteArray& contentType, const QString& bodyPath, std::chrono::milliseconds stallTimeout)
+quint64 HttpUploadTransport::post(const QUrl& url, const QByteArray& contentType, const UploadRequest::PhotoBody& body,
+    std::chrono::milliseconds stallTimeout)
 {
     const quint64 post = ++m_lastPost;
     m_live.insert(post);
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, post, url, contentType, bodyPath, stallTimeout] {
-            worker->start(post, url, contentType, bodyPath, stallTimeout);
+        [worker = m_worker, post, url, contentType, body, stallTimeout] {
+            worker->start(post, url, contentType, body, stallTimeout);
         },
         Qt::QueuedConnection);
     return post;
 }
 
 quint64 HttpUploadTransport::postAfter(quint64 after, const QUrl& url, const QByteArray& contentType,
-    const QString& bodyPath, std::chrono::milliseconds stallTimeout)
+    const UploadRequest::PhotoBody& body, std::chrono::milliseconds stallTimeout)
 {
     const quint64 post = ++m_lastPost;
     m_live.insert(post);
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, after, post, url, contentType, bodyPath, stallTimeout] {
-            worker->startAfter(after, post, url, contentType, bodyPath, stallTimeout);
+        [worker = m_worker, after, post, url, contentType, body, stallTimeout] {
+            worker->startAfter(after, post, url, contentType, body, stallTimeout);
         },
         Qt::QueuedConnection);
     return post;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "upload/HttpPostSender.h"
+#include "upload/UploadRequest.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,9 +13,9 @@
 
 #include <chrono>
 
-/// Posts request bodies from their files on a thread of its own, so that
-/// neither reading a body nor writing it to the network ever waits on the
-/// thread that asks; progress and answers come back as queued signals. A
+/// Posts photos' request bodies on a thread of its own, each photo read
+/// from its own file as it goes, so that neither reading a photo nor
+/// writing it to the network ever waits on the thread that asks; progress and answers come back as queued signals. A
 /// connection an answer leaves open is used again for the next post to the
 /// same origin. Posts are numbered from 1; all of them may run at once.
 class HttpUploadTransport final : public QObject {
@@ -24,17 +25,17 @@ public:
     /// Stops every post without `finished` and ends the thread.
     ~HttpUploadTransport() override;
 
-    /// Starts posting the file at `bodyPath` (its whole content) to `url`;
-    /// it fails when the peer takes no byte of it and sends none back for
-    /// `stallTimeout`.
-    quint64 post(const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
+    /// Starts posting `body` to `url`; it fails when the photo is not the
+    /// one `body` was made for, when it changes while it is sent, and when
+    /// the peer takes no byte of it and sends none back for `stallTimeout`.
+    quint64 post(const QUrl& url, const QByteArray& contentType, const UploadRequest::PhotoBody& body,
         std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
     /// The same, started on the post's thread the moment post `after` ends,
     /// however it ends (at once when it has): the next photo follows the
     /// last one's answer over the connection it leaves, with no turn of the
     /// asking thread between them.
-    quint64 postAfter(quint64 after, const QUrl& url, const QByteArray& contentType, const QString& bodyPath,
-        std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
+    quint64 postAfter(quint64 after, const QUrl& url, const QByteArray& contentType,
+        const UploadRequest::PhotoBody& body, std::chrono::milliseconds stallTimeout = std::chrono::seconds(60));
     /// Stops the post; neither `progress` nor `finished` follows for it, but
     /// `aborted` does, once the post's thread has stopped it.
     void abort(quint64 post);

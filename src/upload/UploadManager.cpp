@@ -51,7 +51,6 @@ UploadManager::UploadManager(UploadDestination destination, QObject* parent)
     connect(&m_pipeline, &UploadPipeline::stateChanged, this, &UploadManager::stateChanged);
     connect(&m_pipeline, &UploadPipeline::itemsChanged, this, &UploadManager::itemsChanged);
     connect(&m_doneCounter, &DoneFolderCounter::counted, this, &UploadManager::setDoneOnDiskCount);
-    UploadRequest::removeLeftoverBodies();
     refreshDoneOnDiskCount();
 }
 

@@ -2,12 +2,10 @@
 
 #include <QObject>
 #include <QString>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUuid>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -26,7 +24,7 @@ public:
     enum class State { idle, uploading, paused };
 
     struct Idle { };
-    /// Its request body is being written on the body worker.
+    /// Its photo is being checked and its request made on the body worker.
     struct WritingBody {
         QUuid item;
     };
@@ -34,7 +32,6 @@ public:
         QUuid item;
         QString photoPath;
         quint64 post = 0; // of the transport
-        std::unique_ptr<QTemporaryFile> body; // read by the transport until the post ends
     };
     /// Sent; the photo is being moved or deleted on the body worker.
     struct Tidying {

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTimer>
 
+#include <tuple>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -42,6 +42,8 @@ UploadPipeline::UploadPipeline(UploadQueue& queue, Destination destination,
     connect(m_transport.get(), &HttpUploadTransport::finished, this, &UploadPipeline::finished);
     connect(m_transport.get(), &HttpUploadTransport::aborted, this, &UploadPipeline::abortSettled);
     connect(m_transport.get(), &HttpUploadTransport::withdrawn, this, &UploadPipeline::queuedWithdrawn);
+    // An older version wrote each request into a file and a kill left it there.
+    m_bodyJobs->submit([] { UploadRequest::removeLeftoverBodies(); });
 }
 
 UploadPipeline::~UploadPipeline()
@@ -153,35 +155,30 @@ UploadPipeline::FileStamp UploadPipeline::stampOf(const QString& path)
 
 void UploadPipeline::prepareBody(const UploadItem& item)
 {
-    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), nullptr, {}, {}};
-    auto file = UploadRequest::newBodyFile();
-    if (file)
-        body.file = std::move(*file);
-    else
-        body.error = file.error();
+    Body body{item.fileURL, item.metadata, stampOf(item.fileURL), UploadRequest::newBoundary(), {}, {}, {}};
     m_bodiesInFlight.append(item.fileURL);
-    m_scope.spawn(writeBody(std::move(body)));
+    m_scope.spawn(makeBody(std::move(body)));
 }
 
-Co::Task<void> UploadPipeline::writeBody(Body body)
+Co::Task<void> UploadPipeline::makeBody(Body body)
 {
-    // Writing 8 MB takes tens of milliseconds: never on the GUI thread, and
-    // the next photo's while this one is sent.
-    if (body.file) {
-        auto job = [bodyPath = body.file->fileName(), photoPath = body.photoPath, metadata = body.metadata,
-                       boundary = body.boundary] {
-            // Only a whole photo leaves: an empty or cut-short file is held, never sent and deleted.
-            if (auto problem = photoProblem(photoPath))
-                return std::pair(*problem, QString());
-            const auto written = UploadRequest::writeBody(bodyPath, photoPath, metadata, boundary);
-            return std::pair(QString(), written ? QString() : written.error());
-        };
-        const std::pair<QString, QString> written = co_await Co::runOn(*m_bodyJobs, this, job);
-        body.notAPhoto = written.first;
-        body.error = written.second;
-        if (body.usable() && !body.file->open())
-            body.error = body.file->errorString();
-    }
+    // The photo is read from the disk to be checked: never on the GUI
+    // thread, and the next photo's while this one is sent.
+    auto job = [photoPath = body.photoPath, metadata = body.metadata, boundary = body.boundary] {
+        // Its identity first: a change while it is checked, or after, is
+        // seen when it is sent.
+        auto made = UploadRequest::photoBody(photoPath, metadata, boundary);
+        // Only a whole photo leaves: an empty or cut-short file is held, never sent and deleted.
+        if (auto problem = photoProblem(photoPath))
+            return std::tuple(*problem, QString(), UploadRequest::PhotoBody{});
+        if (!made)
+            return std::tuple(QString(), made.error(), UploadRequest::PhotoBody{});
+        return std::tuple(QString(), QString(), std::move(*made));
+    };
+    auto made = co_await Co::runOn(*m_bodyJobs, this, job);
+    body.notAPhoto = std::get<0>(made);
+    body.error = std::get<1>(made);
+    body.request = std::move(std::get<2>(made));
     bodyArrived(std::move(body));
 }
 
@@ -224,8 +221,8 @@ void UploadPipeline::bodyArrived(Body body)
         return;
     }
     if (!body.error.isEmpty()) {
-        Log::shared().error(category, QStringLiteral("cannot write the request body: ") + body.error);
-        failItem(*item, QStringLiteral("Cannot write temp file: ") + body.error);
+        Log::shared().error(category, QStringLiteral("cannot read the photo: ") + body.error);
+        failItem(*item, QStringLiteral("Cannot read file: ") + body.error);
         startNext();
         return;
     }
@@ -252,8 +249,8 @@ bool UploadPipeline::queueBehindRunningPost(Body& body)
         || !UploadRequest::quotedFileName(next->filename) || QFileInfo(next->fileURL).isSymLink())
         return false;
     const quint64 post = m_transport->postAfter(
-        posting->post, *target, UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
-    m_queued = QueuedPost{next->id, body.photoPath, body.metadata, body.stamp, *target, post, std::move(body.file), {}};
+        posting->post, *target, UploadRequest::contentType(body.boundary), body.request, m_requestTimeout);
+    m_queued = QueuedPost{next->id, body.photoPath, body.metadata, body.stamp, *target, post, body.request.size(), {}};
     return true;
 }
 
@@ -278,7 +275,6 @@ void UploadPipeline::abandonQueued()
         UploadConsoleLog::answered(queued.photoPath, *queued.result, std::nullopt);
         m_delivered.append(queued.photoPath);
     }
-    discardBody(std::move(queued.body));
 }
 
 void UploadPipeline::dropQueued(bool unlessTaken)
@@ -293,7 +289,6 @@ void UploadPipeline::queuedWithdrawn(quint64 post)
 {
     if (!m_queued || m_queued->post != post)
         return;
-    discardBody(std::move(m_queued->body));
     m_queued.reset();
     if (!m_phase.isBusy())
         startNext();
@@ -303,8 +298,8 @@ void UploadPipeline::adoptQueued(UploadItem& item)
 {
     QueuedPost queued = std::move(*m_queued);
     m_queued.reset();
-    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(queued.body->size()));
-    m_phase.setPhase(UploadPhase::Posting{item.id, item.fileURL, queued.post, std::move(queued.body)});
+    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(queued.bodySize));
+    m_phase.setPhase(UploadPhase::Posting{item.id, item.fileURL, queued.post});
     prepareAhead();
     if (queued.result)
         finished(queued.post, *queued.result);
@@ -329,10 +324,10 @@ void UploadPipeline::failItem(UploadItem& item, const QString& message, Retry re
 
 void UploadPipeline::post(UploadItem& item, const QUrl& target, Body body)
 {
-    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(body.file->size()));
+    UploadConsoleLog::say(QStringLiteral("Multipart body size: %1 bytes").arg(body.request.size()));
     const quint64 post
-        = m_transport->post(target, UploadRequest::contentType(body.boundary), body.file->fileName(), m_requestTimeout);
-    m_phase.setPhase(UploadPhase::Posting{item.id, item.fileURL, post, std::move(body.file)});
+        = m_transport->post(target, UploadRequest::contentType(body.boundary), body.request, m_requestTimeout);
+    m_phase.setPhase(UploadPhase::Posting{item.id, item.fileURL, post});
     prepareAhead();
 }
 
@@ -367,7 +362,6 @@ void UploadPipeline::finished(quint64 post, const HttpPostSender::Result& result
     bool errorSaid = true;
     const std::optional<QString> error = failureOf(result, &errorSaid);
     UploadConsoleLog::answered(running.photoPath, result, errorSaid ? error : std::nullopt);
-    discardBody(std::move(running.body));
     handleCompletion(running.photoPath, error);
 }
 
@@ -412,18 +406,6 @@ void UploadPipeline::abortSettled(quint64 post, const HttpPostSender::Result* en
         startNext();
     }
     // Else the photo on its way goes on, and the next dispatch tidies this one first.
-}
-
-void UploadPipeline::discardBody(std::unique_ptr<QTemporaryFile> file)
-{
-    if (!file)
-        return;
-    // Removing 8 MB while the next body is written held the GUI thread for
-    // tens of milliseconds: the worker that writes bodies removes them too.
-    file->setAutoRemove(false);
-    const QString path = file->fileName();
-    file.reset();
-    m_bodyJobs->submit([path] { QFile::remove(path); });
 }
 
 void UploadPipeline::handleCompletion(const QString& photoPath, const std::optional<QString>& error)
@@ -515,11 +497,8 @@ bool UploadPipeline::abortPost()
     std::optional<UploadPhase::Posting> posting = m_phase.takePost();
     if (!posting)
         return false;
-    // The transport's thread may still read the body as it goes: a removed
-    // file stays readable to it until it lets go.
     m_abandoned.insert(posting->post, posting->photoPath);
     m_transport->abort(posting->post);
-    discardBody(std::move(posting->body));
     return true;
 }
 

@@ -20,11 +20,9 @@
 #include <memory>
 #include <optional>
 
-class QTemporaryFile;
-
 /// Sends the HTTP queue's photos one at a time, in name order, through the
-/// phases of an upload: writes each request body on the body worker (the
-/// next photo's while one is sent), posts it through the transport, moves
+/// phases of an upload: checks each photo and makes its request's head and
+/// tail on the body worker (the next photo's while one is sent), posts it through the transport, moves
 /// or deletes a sent photo, and arms the automatic retry once none waits.
 /// What it needs of its destination it asks afresh each time (`Destination`);
 /// which photo is on its way, paused or idle is its `UploadPhase`'s.
@@ -102,22 +100,23 @@ private:
         QDateTime modified;
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
-    /// A request body written off the GUI thread, for one photo as it was.
+    /// A request body made off the GUI thread (the photo checked, the head
+    /// and tail made), for one photo as it was.
     struct Body {
         QString photoPath;
         UploadRequest::Metadata metadata;
         FileStamp stamp;
         QString boundary;
-        std::unique_ptr<QTemporaryFile> file;
-        QString error; // the body could not be written
-        QString notAPhoto; // the file is none a queue can stand behind, and was not written
+        UploadRequest::PhotoBody request;
+        QString error; // the photo could not be read
+        QString notAPhoto; // the file is none a queue can stand behind
         bool usable() const { return error.isEmpty() && notAPhoto.isEmpty(); }
     };
 
     static FileStamp stampOf(const QString& path);
-    /// Writes the photo's body on the worker; `bodyArrived` takes it.
+    /// Makes the photo's body on the worker; `bodyArrived` takes it.
     void prepareBody(const UploadItem& item);
-    Co::Task<void> writeBody(Body body);
+    Co::Task<void> makeBody(Body body);
     void bodyArrived(Body body);
     /// Starts the body of the photo after the running one while it is sent.
     void prepareAhead();
@@ -139,8 +138,6 @@ private:
     void post(UploadItem& item, const QUrl& target, Body body);
     /// Fails the photo, announced; the photo on its way leaves its phase first.
     void failItem(UploadItem& item, const QString& message, Retry retry = Retry::mayMend);
-    /// Removes a body file on the body worker, after the body being written.
-    void discardBody(std::unique_ptr<QTemporaryFile> file);
     void progressed(quint64 post, qint64 sent, qint64 total);
     void finished(quint64 post, const HttpPostSender::Result& result);
     /// Why the post's result is no delivery, none when it is one; `said`
@@ -181,7 +178,7 @@ private:
         FileStamp stamp;
         QUrl target;
         quint64 post = 0;
-        std::unique_ptr<QTemporaryFile> body;
+        qint64 bodySize = 0;
         std::unique_ptr<HttpPostSender::Result> result; // it ended before its phase began
         /// Dropped, and withdrawn unless it began (or, paused, unless the peer
         /// took all of it): one that began runs to its end and is never taken

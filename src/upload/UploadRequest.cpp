@@ -6,18 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr qint64 kChunk = 1 << 20;
 
 bool isNameStart(char32_t c)
 {
@@ -109,49 +110,14 @@ QByteArray tail(const UploadRequest::Metadata& metadata, const QString& boundary
         + "Content-Type: text/xml\r\n\r\n" + UploadRequest::xmlData(metadata) + "\r\n--" + b + "--\r\n";
 }
 
-bool writeAllAt(int fd, const QByteArray& bytes, off_t& at)
+UploadRequest::PhotoIdentity identityFrom(const struct stat& info)
 {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-        at += n;
-    }
-    return true;
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+        qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
-/// Writes the body with the photo's bytes copied by the system from file to
-/// file, never through this process (8 MB a photo less to move twice);
-/// nothing when the system cannot copy between these two files.
-std::optional<std::expected<void, QString>> writeBodyBySystem(
-    int body, int photo, const QByteArray& fileName, const UploadRequest::Metadata& metadata, const QString& boundary)
-{
-    const auto failed = [] { return std::unexpected(qt_error_string(errno)); };
-    off_t out = 0;
-    off_t in = 0;
-    if (!writeAllAt(body, head(fileName, boundary), out))
-        return failed();
-    // Until the copy gives nothing, not to the size: a file whose size is not
-    // reported is still sent whole.
-    for (;;) {
-        const ssize_t n = ::copy_file_range(photo, &in, body, &out, size_t(8 * kChunk), 0);
-        if (n == 0)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && in == 0
-            && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF))
-            return std::nullopt; // the head is written again, at the same place
-        if (n < 0)
-            return failed();
-    }
-    if (!writeAllAt(body, tail(metadata, boundary), out))
-        return failed();
-    return std::expected<void, QString>{};
-}
+const QString kChanged = QStringLiteral("the photo changed while it was sent");
 
 } // namespace
 
@@ -195,104 +161,121 @@ std::optional<QByteArray> multipartBody(
     return head(*name, boundary) + photo + tail(metadata, boundary);
 }
 
-std::expected<void, QString> writeMultipartBody(
-    QIODevice& out, QIODevice& photo, const QString& fileName, const Metadata& metadata, const QString& boundary)
+std::optional<PhotoIdentity> identityOf(const QString& path)
 {
-    const auto name = quotedFileName(fileName);
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return identityFrom(info);
+}
+
+std::expected<PhotoBody, QString> photoBody(const QString& path, const Metadata& metadata, const QString& boundary)
+{
+    const auto name = quotedFileName(QFileInfo(path).fileName());
     if (!name)
         return std::unexpected(QStringLiteral("the file name holds a line break"));
-    // A disk that fills part way gives a short count and no reason: the rest
-    // is written again, and that write fails with the system's reason.
-    const auto putData = [&out](const char* data, qint64 size) {
-        while (size > 0) {
-            const qint64 n = out.write(data, size);
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
+    const std::optional<PhotoIdentity> photo = identityOf(path);
+    if (!photo)
+        return std::unexpected(QStringLiteral("the photo cannot be read: ") + qt_error_string(errno));
+    return PhotoBody{path, *photo, head(*name, boundary), tail(metadata, boundary)};
+}
+
+BodyReader::BodyReader(PhotoBody body, QObject* parent)
+    : QIODevice(parent)
+    , m_body(std::move(body))
+{
+}
+
+BodyReader::~BodyReader()
+{
+    BodyReader::close();
+}
+
+bool BodyReader::open(OpenMode mode)
+{
+    if (isOpen() || (mode & ~(ReadOnly | Unbuffered)) != NotOpen || !(mode & ReadOnly))
+        return false;
+    m_photo = ::open(QFile::encodeName(m_body.photoPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_photo < 0) {
+        setErrorString(qt_error_string(errno));
+        return false;
+    }
+    struct stat info { };
+    if (::fstat(m_photo, &info) != 0 || identityFrom(info) != m_body.photo) {
+        setErrorString(QStringLiteral("the photo changed after it was checked"));
+        ::close(std::exchange(m_photo, -1));
+        return false;
+    }
+    // Read straight into the caller's memory: a piece is copied once, into the socket.
+    return QIODevice::open(ReadOnly | Unbuffered);
+}
+
+void BodyReader::close()
+{
+    if (m_photo >= 0)
+        ::close(std::exchange(m_photo, -1));
+    QIODevice::close();
+}
+
+bool BodyReader::photoUnchanged()
+{
+    struct stat info { };
+    if (::fstat(m_photo, &info) != 0 || identityFrom(info) != m_body.photo)
+        return false;
+    // Still the file the queue will move or delete once it is sent.
+    return identityOf(m_body.photoPath) == m_body.photo;
+}
+
+qint64 BodyReader::readData(char* data, qint64 maxSize)
+{
+    const qint64 at = pos();
+    const qint64 photoEnd = m_body.head.size() + m_body.photo.size;
+    // One part at a time: a read never runs from the photo into the tail
+    // without the check between them.
+    if (at < m_body.head.size()) {
+        const qint64 n = std::min(maxSize, m_body.head.size() - at);
+        std::memcpy(data, m_body.head.constData() + at, size_t(n));
+        return n;
+    }
+    if (at < photoEnd) {
+        for (;;) {
+            const ssize_t n
+                = ::pread(m_photo, data, size_t(std::min(maxSize, photoEnd - at)), off_t(at - m_body.head.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                setErrorString(qt_error_string(errno));
+            else if (n == 0)
+                setErrorString(kChanged); // cut short
+            return n > 0 ? n : -1;
         }
-        return true;
-    };
-    const auto put = [&putData](const QByteArray& bytes) { return putData(bytes.constData(), bytes.size()); };
-    if (!put(head(*name, boundary)))
-        return std::unexpected(out.errorString());
-    // Read until the read gives nothing, not to the size: a file whose size
-    // is not reported is still sent whole.
-    QByteArray chunk(kChunk, Qt::Uninitialized);
-    while (true) {
-        const qint64 n = photo.read(chunk.data(), kChunk);
-        if (n < 0)
-            return std::unexpected(photo.errorString());
-        if (n == 0)
-            break;
-        if (!putData(chunk.constData(), n))
-            return std::unexpected(out.errorString());
     }
-    if (!put(tail(metadata, boundary)))
-        return std::unexpected(out.errorString());
-    return {};
-}
-
-QString bodyFolder()
-{
-    const QString caches = Paths::cachesDirectory();
-    QDir().mkpath(caches);
-    return Paths::privateFolder(caches + QStringLiteral("/UploadBodies"));
-}
-
-std::expected<std::unique_ptr<QTemporaryFile>, QString> newBodyFile()
-{
-    const QString folder = bodyFolder();
-    if (folder.isEmpty())
-        return std::unexpected(QStringLiteral("no private folder for request bodies"));
-    auto body = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("-XXXXXX.upload"));
-    // QTemporaryFile creates its files with mode 0600.
-    if (!body->open())
-        return std::unexpected(body->errorString());
-    body->close();
-    return body;
-}
-
-std::expected<void, QString> writeBody(
-    const QString& bodyPath, const QString& photoPath, const Metadata& metadata, const QString& boundary)
-{
-    QFile photo(photoPath);
-    if (!photo.open(QIODevice::ReadOnly))
-        return std::unexpected(photo.errorString());
-    QFile body(bodyPath);
-    // Never made anew: a body given up while it was written stays gone.
-    if (!body.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered | QIODevice::ExistingOnly))
-        return std::unexpected(body.errorString());
-    const QString fileName = QFileInfo(photoPath).fileName();
-    if (const auto name = quotedFileName(fileName)) {
-        if (auto written = writeBodyBySystem(body.handle(), photo.handle(), *name, metadata, boundary))
-            return *written;
+    // Every byte of the photo was read (a write that changed any of them
+    // changed its times first): checked before the first byte of the tail.
+    if (at == photoEnd && !photoUnchanged()) {
+        setErrorString(kChanged);
+        return -1;
     }
-    return writeMultipartBody(body, photo, fileName, metadata, boundary);
-}
-
-std::expected<std::unique_ptr<QTemporaryFile>, QString> writeBodyFile(
-    const QString& photoPath, const Metadata& metadata, const QString& boundary)
-{
-    auto body = newBodyFile();
-    if (!body)
-        return body;
-    if (auto written = writeBody((*body)->fileName(), photoPath, metadata, boundary); !written)
-        return std::unexpected(written.error());
-    if (!(*body)->open())
-        return std::unexpected((*body)->errorString());
-    return body;
+    const qint64 n = std::min(maxSize, size() - at);
+    if (n <= 0)
+        return n < 0 ? -1 : 0;
+    std::memcpy(data, m_body.tail.constData() + (at - photoEnd), size_t(n));
+    return n;
 }
 
 void removeLeftoverBodies()
 {
-    const QString folder = bodyFolder();
-    if (folder.isEmpty())
+    const QString folder = Paths::cachesDirectory() + QStringLiteral("/UploadBodies");
+    struct stat info { };
+    // Only the folder as an older version made it, never through a link.
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::getuid())
         return;
     QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral("*.upload")}, QDir::Files | QDir::Hidden))
+    for (const QString& name :
+        dir.entryList({QStringLiteral("*.upload")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks))
         dir.remove(name);
+    dir.rmdir(folder);
 }
 
 } // namespace UploadRequest

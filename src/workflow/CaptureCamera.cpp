@@ -4,6 +4,7 @@
 #include "foundation/AppSettings.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/Log.h"
+#include "service/ImageResourceCache.h"
 
 #include <utility>
 
@@ -55,6 +56,16 @@ void CaptureCamera::openCamera()
 QList<TemplateSet> CaptureCamera::templateSets() const
 {
     return m_road.account().sets;
+}
+
+std::optional<QImage> CaptureCamera::templatePreview(const TemplateSet& set)
+{
+    std::optional<QImage> image = ImageResourceCache::loadTemplate(set.subfolder(), QStringLiteral("bglandscape"));
+    if (!image || image->isNull())
+        return std::nullopt;
+    if (image->width() > kTemplatePreviewWidth)
+        *image = image->scaledToWidth(kTemplatePreviewWidth, Qt::SmoothTransformation);
+    return image;
 }
 
 void CaptureCamera::selectTemplateSet(const std::optional<TemplateSet>& set)

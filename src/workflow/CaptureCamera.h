@@ -4,6 +4,7 @@
 #include "service/TemplateSet.h"
 #include "workflow/CaptureNavigation.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -70,6 +71,12 @@ public:
     void openCamera();
 
     QList<TemplateSet> templateSets() const;
+    /// The longer side of `templatePreview`.
+    static constexpr int kTemplatePreviewWidth = 720;
+    /// What the template picker shows for `set`: its landscape background at most
+    /// `kTemplatePreviewWidth` wide, none when the cache has none. Reads and decodes a
+    /// file: for a worker, never the GUI thread.
+    static std::optional<QImage> templatePreview(const TemplateSet& set);
     void selectTemplateSet(const std::optional<TemplateSet>& set);
     /// The set chosen last, kept when "Take Photo" clears the choice: where the picker's keyboard starts.
     const std::optional<TemplateSet>& lastChosenSet() const { return m_lastChosen; }

@@ -34,50 +34,59 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_store(m_deps.store ? *m_deps.store : CaptureSessionStore::standard())
-    , m_entries({[this] { return entrySettings(); }, [this] { return m_legal->isLoading(); },
-          [this] {
-              return MUIDGenerator::stripped(
-                  MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
-          },
-          [this] { loadLegalAndContinue(); },
-          [this](CaptureSheet scanner) {
-              m_scope.spawn(askCameraPermission([this, scanner] { setSheet(scanner, true); }));
-          },
-          [this] { notify(&CaptureWorkflow::alertsChanged); },
-          [this] {
-              setAlert(CaptureAlert::endSessionPrompt, false);
-              finishSession();
-          },
-          [this] { setAlert(CaptureAlert::loginCodeRefused, true); }})
-    , m_session({[this](const CaptureTag& tag) {
-                     return SessionController::OnTheirWay{
-                         m_deps.camera ? m_deps.camera->tether().pendingShots(tag.session) : 0,
-                         m_storer.queuedFor(tag.session)};
-                 },
-          m_deps.cameraWait, {}})
-    , m_selection({[this](const QUuid& id) { return m_arriving.contains(id); },
-          [this](bool raised) { setAlert(CaptureAlert::reassign, raised); },
-          [this] { notify(&CaptureWorkflow::alertsChanged); },
-          [this](const QSet<QUuid>& ids, const QString& code) { renameSelected(ids, code); },
-          [this](const QSet<QUuid>& ids) { return removeSelected(ids); },
-          [this](const QSet<QUuid>& ids) { return keepSelected(ids); }})
-    , m_leftovers({[this](std::vector<CapturedPhoto> orphans) {
-                       // The sheet closes at the click; the copies run on the worker and what stays
-                       // behind is said then.
-                       if (!orphans.empty())
-                           m_scope.spawn(moveOrphanList(std::move(orphans)));
-                   },
-          [this](std::vector<CapturedPhoto> orphans) {
-              // In an e-mail session the code is the session's identifier and the address goes under "email".
-              m_scope.spawn(reassignOrphanList(
-                  std::move(orphans), m_entries.values().photoCode(), m_entries.values().photoEmail()));
-          },
-          [this](std::vector<CapturedPhoto> orphans) { removeOrphans(orphans); },
-          [this](QStringList files) {
-              if (cameraSource() == CameraSource::ptpCamera && m_deps.camera && !files.isEmpty())
-                  m_scope.spawn(adopt(std::move(files)));
-          },
-          [this](QStringList files) { removeDownloads(files); }})
+    , m_entries({.settings = [this] { return entrySettings(); },
+          .termsLoading = [this] { return m_legal->isLoading(); },
+          .newIdentifier =
+              [this] {
+                  return MUIDGenerator::stripped(
+                      MUIDGenerator::generate(defaults(), MUIDGenerator::secondsSinceReferenceDate()));
+              },
+          .start = [this] { loadLegalAndContinue(); },
+          .openScanner =
+              [this](CaptureSheet scanner) {
+                  m_scope.spawn(askCameraPermission([this, scanner] { setSheet(scanner, true); }));
+              },
+          .endSessionCodeEdited = [this] { emit alertsChanged(); },
+          .endSessionCodeSubmitted =
+              [this] {
+                  setAlert(CaptureAlert::endSessionPrompt, false);
+                  finishSession();
+              },
+          .loginCodeRefused = [this] { setAlert(CaptureAlert::loginCodeRefused, true); }})
+    , m_session({.onTheirWay =
+                     [this](const CaptureTag& tag) {
+                         return SessionController::OnTheirWay{
+                             m_deps.camera ? m_deps.camera->tether().pendingShots(tag.session) : 0,
+                             m_storer.queuedFor(tag.session)};
+                     },
+          .cameraWait = m_deps.cameraWait,
+          .now = {}})
+    , m_selection({.arriving = [this](const QUuid& id) { return m_arriving.contains(id); },
+          .reassignAlert = [this](bool raised) { setAlert(CaptureAlert::reassign, raised); },
+          .renameCodeEdited = [this] { emit alertsChanged(); },
+          .reassign = [this](const QSet<QUuid>& ids, const QString& code) { renameSelected(ids, code); },
+          .remove = [this](const QSet<QUuid>& ids) { return removeSelected(ids); },
+          .keep = [this](const QSet<QUuid>& ids) { return keepSelected(ids); }})
+    , m_leftovers({.moveToUpload =
+                       [this](std::vector<CapturedPhoto> orphans) {
+                           // The sheet closes at the click; the copies run on the worker and what stays
+                           // behind is said then.
+                           if (!orphans.empty())
+                               m_scope.spawn(moveOrphanList(std::move(orphans)));
+                       },
+          .reassign =
+              [this](std::vector<CapturedPhoto> orphans) {
+                  // In an e-mail session the code is the session's identifier and the address goes under "email".
+                  m_scope.spawn(reassignOrphanList(
+                      std::move(orphans), m_entries.values().photoCode(), m_entries.values().photoEmail()));
+              },
+          .remove = [this](std::vector<CapturedPhoto> orphans) { removeOrphans(orphans); },
+          .adopt =
+              [this](QStringList files) {
+                  if (cameraSource() == CameraSource::ptpCamera && m_deps.camera && !files.isEmpty())
+                      m_scope.spawn(adopt(std::move(files)));
+              },
+          .removeDownloads = [this](QStringList files) { removeDownloads(files); }})
     , m_pipeline({.open = [this](const PendingComposite& composite) { return openCompositing(composite); },
           .choice = [this] { return routeChoice(); },
           .shotTag = [this] { return m_tagging.shotTag(); },
@@ -102,8 +111,12 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
     , m_decoding(std::make_unique<BackgroundJobs>(2))
     , m_files(std::make_unique<BackgroundJobs>(1))
     , m_overlays(*m_decoding, kPreviewSide)
-    , m_storer({m_store, m_files.get(), m_deps.keptFolder, [this] { return leftoverFiler(); },
-          [this] { return m_tagging.decided(); }, [this](const auto& stored) { retried(stored); }})
+    , m_storer({.store = m_store,
+          .files = m_files.get(),
+          .keptFolder = m_deps.keptFolder,
+          .filer = [this] { return leftoverFiler(); },
+          .decided = [this] { return m_tagging.decided(); },
+          .retried = [this](const auto& stored) { retried(stored); }})
     , m_pictures(new ThumbnailStore(*m_decoding, &decodePicture, kThumbnailSide, kPictureBytes, this))
 {
     {
@@ -120,30 +133,27 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         m_ownLegal = std::make_unique<LegalPageLoader>();
     m_legal = m_deps.legal ? m_deps.legal : m_ownLegal.get();
 
-    connect(&m_entries, &EntriesController::entriesChanged, this, &CaptureWorkflow::partChanged);
-    connect(&m_selection, &SelectionController::selectionChanged, this, &CaptureWorkflow::partChanged);
-    connect(&m_leftovers, &LeftoversController::orphansChanged, this, &CaptureWorkflow::partChanged);
-    connect(&m_pipeline, &CapturePipeline::changed, this, [this] { notify(&CaptureWorkflow::pipelineChanged); });
-    connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { notify(&CaptureWorkflow::sheetsChanged); });
-    connect(
-        &m_camera, &CaptureCamera::templateSetChanged, this, [this] { notify(&CaptureWorkflow::templateSetChanged); });
-    connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { notify(&CaptureWorkflow::liveOverlaysChanged); });
+    connect(&m_pipeline, &CapturePipeline::changed, this, [this] { emit pipelineChanged(); });
+    connect(&m_pipeline, &CapturePipeline::screenChanged, this, [this] { emit sheetsChanged(); });
+    connect(&m_camera, &CaptureCamera::templateSetChanged, this, [this] { emit templateSetChanged(); });
+    connect(&m_overlays, &LiveOverlayCache::changed, this, [this] { emit liveOverlaysChanged(); });
     connect(&m_storer, &PhotoStorer::notStored, this, [this] { setAlert(CaptureAlert::photosNotStored, true); });
     connect(&m_storer, &PhotoStorer::changed, this, [this] {
         // Nothing left to say once every photo is stored and any lost one was read.
         if (m_storer.notStoredText().isEmpty())
             setAlert(CaptureAlert::photosNotStored, false);
-        notify(&CaptureWorkflow::cameraWaitChanged);
+        emit cameraWaitChanged();
     });
     connect(&m_session, &SessionController::handOffChanged, this, [this] {
         askAboutOfferedLogin();
-        notify(&CaptureWorkflow::handOffChanged);
+        emit handOffChanged();
     });
-    connect(&m_session, &SessionController::cameraWaitChanged, this,
-        [this] { notify(&CaptureWorkflow::cameraWaitChanged); });
+    connect(&m_session, &SessionController::cameraWaitChanged, this, [this] { emit cameraWaitChanged(); });
     connect(m_login, &LoginController::stateChanged, this, [this] {
+        // The account and its chosen set decide whether the camera's photos are decoded as they come.
+        m_camera.askForArrivalDecodes();
         emit loginChanged();
-        emit m_entries.entriesChanged(); // deferred entry follows the account
+        m_entries.settingsChanged(); // deferred entry follows the account
     });
     connect(m_login, &LoginController::loginSucceeded, this, &CaptureWorkflow::loginSucceeded);
     connect(m_legal, &LegalPageLoader::changed, this, &CaptureWorkflow::loginChanged);
@@ -153,7 +163,7 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
             m_camera.syncPTPSession();
         } else if (key == SettingsKeys::entryType.view() || key == SettingsKeys::multipleEntries.view()
             || key == SettingsKeys::scanOnly.view() || key == SettingsKeys::promptEmailAtEnd.view()) {
-            emit m_entries.entriesChanged();
+            m_entries.settingsChanged();
         }
     });
     if (m_deps.camera) {
@@ -207,17 +217,6 @@ EntrySettings CaptureWorkflow::entrySettings() const
     const auto& account = m_login ? m_login->accountData() : std::optional<AccountData>();
     s.accountCompositesOnTemplates = account && account->useTemplateCompositing() && account->hasTemplates();
     return s;
-}
-
-void CaptureWorkflow::notify(void (CaptureWorkflow::*signal)())
-{
-    m_camera.askForArrivalDecodes();
-    emit(this->*signal)();
-}
-
-void CaptureWorkflow::partChanged()
-{
-    m_camera.askForArrivalDecodes();
 }
 
 // ---- Flow ----------------------------------------------------------------
@@ -338,7 +337,7 @@ Co::Task<> CaptureWorkflow::reassignSelected(QList<QUuid> ids, QString code)
         }
     }
     sortPhotosNewestFirst();
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
     if (failed > 0)
         m_selection.reportFailure(countedPhotos(failed)
             + QStringLiteral(" could not be reassigned: the sidecar could not be written. They keep their code."));
@@ -361,7 +360,7 @@ int CaptureWorkflow::removeSelected(const QSet<QUuid>& ids)
         return false;
     });
     m_inspectedIndex.reset();
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
     return failed;
 }
 
@@ -388,7 +387,7 @@ void CaptureWorkflow::inspect(int index)
     if (index < 0 || index >= int(m_capturedPhotos.size()))
         return;
     m_inspectedIndex = index;
-    notify(&CaptureWorkflow::sheetsChanged);
+    emit sheetsChanged();
 }
 
 // ---- Template sets -------------------------------------------------------------------
@@ -413,7 +412,7 @@ CaptureCamera::Account CaptureWorkflow::cameraAccount() const
 void CaptureWorkflow::setSheet(CaptureSheet sheet, bool raised)
 {
     if (m_navigation.setSheet(sheet, raised))
-        notify(&CaptureWorkflow::sheetsChanged);
+        emit sheetsChanged();
 }
 
 void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
@@ -433,7 +432,7 @@ void CaptureWorkflow::sheetDismissed(CaptureSheet sheet)
     case CaptureSheet::burstPicker: m_pipeline.handleContinuousPickerDismiss(); break;
     case CaptureSheet::inspector:
         m_inspectedIndex.reset();
-        notify(&CaptureWorkflow::sheetsChanged);
+        emit sheetsChanged();
         break;
     case CaptureSheet::sessionCleanup:
         if (m_entries.values().isDeferredEntry() && !selectedTemplateSet())
@@ -464,7 +463,7 @@ Co::Task<> CaptureWorkflow::askCameraPermission(std::function<void()> granted)
 void CaptureWorkflow::setAlert(CaptureAlert alert, bool raised)
 {
     if (m_navigation.setAlert(alert, raised))
-        notify(&CaptureWorkflow::alertsChanged);
+        emit alertsChanged();
 }
 
 void CaptureWorkflow::alertDismissed(CaptureAlert alert)
@@ -508,7 +507,7 @@ void CaptureWorkflow::offerLogin(const LoginQRParser::Credentials& credentials)
 {
     m_offeredLogin = credentials; // a later link replaces the question of an earlier one
     askAboutOfferedLogin();
-    notify(&CaptureWorkflow::alertsChanged);
+    emit alertsChanged();
 }
 
 void CaptureWorkflow::askAboutOfferedLogin()

@@ -109,7 +109,7 @@ public:
     /// The view came on screen or left it (tab switches); the Canon session follows.
     void setViewVisible(bool visible);
 
-    // ---- Login and terms (subsystem 11) -----------------------------------
+    // ---- Login and terms ----------------------------------------------------
     LoginController& login() const { return *m_login; }
     LegalPageLoader& legal() const { return *m_legal; }
     /// The terms step when the account names a terms page, else the session starts.
@@ -144,7 +144,7 @@ public:
     /// Hands the photos to the upload destinations and resets the session;
     /// photos no destination took stay in the session, which stays open, and
     /// `sessionEndFailure` says so. With photos this is the `handingOff` step:
-    /// one photo at a time on the file worker, the progress in `handOffText`.
+    /// one photo at a time on the file worker, its progress in `session()`.
     void finishSession();
     /// The session's life: closed, open, waiting at its end, handing off.
     const SessionController& session() const { return m_session; }
@@ -236,7 +236,7 @@ public:
 
 signals:
     void flowStateChanged(CaptureFlowState state);
-    /// `capturedPhotos`, `sessionMUID`.
+    /// `capturedPhotos`.
     void photosChanged();
     void cameraSourceChanged(CameraSource source);
     /// The stash, the burst, the pending composites or the compositing screen.
@@ -245,15 +245,15 @@ signals:
     void alertsChanged();
     /// The template-set choice.
     void templateSetChanged();
-    /// `liveOverlays`.
+    /// What `overlays()` holds.
     void liveOverlaysChanged();
     /// The login's state (forwarded from the LoginController).
     void loginChanged();
-    /// `isHandingOff`, `handOffPhoto`, `handOffText`.
+    /// The hand-off of `session()`: its photo and its progress.
     void handOffChanged();
     /// A session end (or a move to upload) left photos that no destination took.
     void handOffFailed(const QString& message, int photoCount);
-    /// `isWaitingForCamera`, `cameraWaitText`, what `storer()` holds.
+    /// The wait of `session()` for the camera's photos, or what `storer()` holds.
     void cameraWaitChanged();
 
 private:
@@ -299,9 +299,6 @@ private:
     void announceFlow();
     void setSheet(CaptureSheet sheet, bool raised);
     void setAlert(CaptureAlert alert, bool raised);
-    void notify(void (CaptureWorkflow::*signal)());
-    /// A part announced a change of its own: whether arrivals are decoded may follow it.
-    void partChanged();
     void loginSucceeded();
     void savedPhotosChanged();
     /// The camera reported shots it no longer held: Home says so until the operator's OK.

@@ -118,7 +118,7 @@ void CaptureWorkflow::retried(const std::vector<PhotoStorer::Retried>& stored)
     }
     if (ours) {
         sortPhotosNewestFirst();
-        notify(&CaptureWorkflow::photosChanged);
+        emit photosChanged();
     }
 }
 

@@ -175,7 +175,7 @@ void CaptureWorkflow::showArriving(
     } else {
         m_pictures->request(scratchPath);
     }
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
 }
 
 void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const std::optional<CapturedPhoto>& stored)
@@ -199,7 +199,7 @@ void CaptureWorkflow::arrived(const QUuid& id, const QString& scratchPath, const
         else if (m_inspectedIndex && *m_inspectedIndex > index)
             --*m_inspectedIndex;
     }
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
 }
 
 void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<CapturedPhoto>& photo)
@@ -219,7 +219,7 @@ void CaptureWorkflow::storeEnded(const Stored& stored, const std::optional<Captu
             m_capturedPhotos.insert(m_capturedPhotos.begin(), *photo);
             if (m_inspectedIndex)
                 ++*m_inspectedIndex; // the inspector stays on its photo
-            notify(&CaptureWorkflow::photosChanged);
+            emit photosChanged();
         } else {
             Log::shared().info("capture",
                 QStringLiteral("photo of an ended session stored under its own code: ")

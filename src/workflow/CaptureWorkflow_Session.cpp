@@ -37,7 +37,7 @@ void CaptureWorkflow::startCaptureSession()
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     setAlert(CaptureAlert::sessionEndFailure, false);
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
     setFlowState(CaptureFlowState::capturing);
     m_scope.spawn(loadSession(m_session.generation(), code));
 }
@@ -76,7 +76,7 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
             m_capturedPhotos.push_back(std::move(photo));
     }
     sortPhotosNewestFirst();
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
 
     if (!held.isEmpty())
         std::erase_if(split.orphans, [&](const CapturedPhoto& photo) { return held.contains(photo.fileURL); });
@@ -214,7 +214,7 @@ void CaptureWorkflow::sessionHandedOff(
         m_selection.setSelecting(false);
         m_session.endHandOff();
         setFlowState(CaptureFlowState::capturing);
-        notify(&CaptureWorkflow::photosChanged);
+        emit photosChanged();
         reportNotTaken(m_capturedPhotos, partial, report.problems);
         return;
     }
@@ -277,8 +277,8 @@ void CaptureWorkflow::resetSession()
     m_inspectedIndex.reset();
     m_sessionEndFailure.reset();
     m_navigation.setAlert(CaptureAlert::sessionEndFailure, false);
-    notify(&CaptureWorkflow::photosChanged);
-    notify(&CaptureWorkflow::alertsChanged);
+    emit photosChanged();
+    emit alertsChanged();
 }
 
 void CaptureWorkflow::resetEntriesAndSession()
@@ -353,7 +353,7 @@ Co::Task<> CaptureWorkflow::keep(HandOffRequest request)
     m_selection.forget(gone);
     if (m_inspectedIndex && *m_inspectedIndex >= int(m_capturedPhotos.size()))
         m_inspectedIndex.reset();
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
     if (!notTaken.empty())
         reportNotTaken(notTaken, partial, report.problems);
 }
@@ -400,7 +400,7 @@ Co::Task<> CaptureWorkflow::reassignOrphanList(std::vector<CapturedPhoto> orphan
         failed += photo ? 0 : 1; // left in the folder under its old code, offered again next time
     }
     sortPhotosNewestFirst();
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
     if (failed > 0)
         m_selection.reportFailure(
             countedPhotos(failed) + QStringLiteral(" could not be reassigned: the sidecar could not be written."));
@@ -449,7 +449,7 @@ Co::Task<> CaptureWorkflow::adopt(QStringList files)
         co_return; // stored under the code of a session that has ended: found again by its code
     m_capturedPhotos.insert(m_capturedPhotos.end(), adoption.photos.begin(), adoption.photos.end());
     sortPhotosNewestFirst();
-    notify(&CaptureWorkflow::photosChanged);
+    emit photosChanged();
 }
 
 void CaptureWorkflow::removeDownloads(const QStringList& files)

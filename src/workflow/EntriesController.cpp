@@ -16,6 +16,11 @@ void EntriesController::changed()
     emit entriesChanged();
 }
 
+void EntriesController::settingsChanged()
+{
+    changed();
+}
+
 bool EntriesController::multipleEntries() const
 {
     return m_needs.settings().multipleEntries;

@@ -81,6 +81,9 @@ public:
     void askEndSessionCode();
     /// Session end and sign-out.
     void clear();
+    /// What `Needs::settings` reads changed (the stored settings, the account): the
+    /// screens read the entries again.
+    void settingsChanged();
 
 signals:
     /// `values()` and what is read from them, the entry settings included.

@@ -74,11 +74,12 @@ TEST(CameraDemoTest, SheetConnectsToTheSimulatedBodyAndTakesAPhoto)
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-demo")));
 
     // The body starts on M: the shutter speed reads as a speed and can be set from the host.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.shutterSpeedOptions().isEmpty(); }));
-    EXPECT_FALSE(camera.shutterSpeed().startsWith(QStringLiteral("Tv 0x"))) << camera.shutterSpeed().toStdString();
-    const QString faster = camera.shutterSpeedOptions().constLast();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !camera.settingLabels().shutterSpeedOptions.isEmpty(); }));
+    EXPECT_FALSE(camera.settingLabels().shutterSpeed.startsWith(QStringLiteral("Tv 0x")))
+        << camera.settingLabels().shutterSpeed.toStdString();
+    const QString faster = camera.settingLabels().shutterSpeedOptions.constLast();
     camera.setShutterSpeed(faster);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return camera.shutterSpeed() == faster; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera.settingLabels().shutterSpeed == faster; }));
     ASSERT_TRUE(testsupport::waitUntil([&] {
         const auto pills = uitest::shownInOrder<SettingPill>(screen);
         return pills.size() == 4 && pills[1]->value() == faster;

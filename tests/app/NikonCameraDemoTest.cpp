@@ -68,34 +68,35 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     auto* settings = tab->findChild<NikonSettingsPanel*>();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(settings->isVisible());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.aperture() != QStringLiteral("\u2014"); }));
-    EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), nikon.aperture());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.settingLabels().aperture != QStringLiteral("\u2014"); }));
+    EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), nikon.settingLabels().aperture);
 
     // A value the camera cannot read is refused before anything is sent.
-    const QString before = nikon.aperture();
+    const QString before = nikon.settingLabels().aperture;
     QTest::keyClicks(settings->field(NikonSettingsPanel::aperture), QStringLiteral("f/abc"));
     settings->setButton(NikonSettingsPanel::aperture)->click();
     EXPECT_TRUE(settings->errorText().contains(QStringLiteral("not an aperture")))
         << settings->errorText().toStdString();
-    EXPECT_EQ(nikon.aperture(), before);
+    EXPECT_EQ(nikon.settingLabels().aperture, before);
 
     // Typed as the camera writes it, it goes to the body and comes back on the screen.
     settings->field(NikonSettingsPanel::aperture)->clear();
     QTest::keyClicks(settings->field(NikonSettingsPanel::aperture), QStringLiteral("f/8"));
     QTest::keyClick(settings->field(NikonSettingsPanel::aperture), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.aperture() == QStringLiteral("f/8"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.settingLabels().aperture == QStringLiteral("f/8"); }));
     EXPECT_EQ(settings->valueLabel(NikonSettingsPanel::aperture)->text(), QStringLiteral("f/8"));
     EXPECT_TRUE(settings->errorText().isEmpty());
     settings->field(NikonSettingsPanel::shutterSpeed)->setText(QStringLiteral("1/250"));
     settings->setButton(NikonSettingsPanel::shutterSpeed)->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.shutterSpeed() == QStringLiteral("1/250"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return nikon.settingLabels().shutterSpeed == QStringLiteral("1/250"); }));
     QComboBox* balance = uitest::named<QComboBox>(settings, "whiteBalancePicker");
     const int daylight = balance->findText(QStringLiteral("Daylight"), Qt::MatchFixedString);
     ASSERT_GE(daylight, 0);
     balance->setCurrentIndex(daylight);
     emit balance->activated(daylight);
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return nikon.whiteBalance().compare(QStringLiteral("Daylight"), Qt::CaseInsensitive) == 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return nikon.settingLabels().whiteBalance.compare(QStringLiteral("Daylight"), Qt::CaseInsensitive) == 0;
+    }));
     // Read back from the body, the values stand.
     uitest::button(settings, QStringLiteral("Read from Camera"))->click();
     QCoreApplication::processEvents();

@@ -96,7 +96,7 @@ TEST(BackgroundRemovalTool, AMissingModelIsReportedAsAFailure)
     tool.loadImage(fixture("astronaut.png"));
     ASSERT_TRUE(waitDone(tool));
     EXPECT_FALSE(tool.statusOk());
-    EXPECT_TRUE(tool.statusMessage().startsWith("Error: The person segmentation model did not produce a mask"))
+    EXPECT_TRUE(tool.statusMessage().startsWith("Error: The person segmentation model is not installed correctly"))
         << tool.statusMessage().toStdString();
     EXPECT_TRUE(tool.resultImage().isNull());
     EXPECT_FALSE(tool.sourceImage().isNull());

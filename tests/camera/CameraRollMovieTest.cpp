@@ -27,7 +27,7 @@ protected:
             movie[i] = char((i * 13 + i / 241) % 241);
         body->addFileToCard(u"MVI_0004.MOV"_s, 0x300D, movie);
         connectCamera();
-        const auto camera = manager->connectedCamera();
+        const auto camera = CanonManagerProbe::camera(*manager);
         ASSERT_TRUE(camera);
         camera->ptpTransport()->setMaxDataInBytes(kBound);
         camera->setObjectTransferLimits({.chunkBytes = kPiece});
@@ -53,7 +53,7 @@ protected:
 
     static QStringList everythingInRoll()
     {
-        return QDir(CanonCameraManager::cameraRollDownloadDirectory())
+        return QDir(CanonManagerProbe::cameraRollFolder())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 };

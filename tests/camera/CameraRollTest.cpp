@@ -51,7 +51,7 @@ TEST_F(CameraRollTest, TheCardIsListedNewestFirstEachFileNewOnce)
         return std::all_of(now.begin(), now.end(), [](const CameraItem& item) { return !item.thumbnail.isNull(); });
     }));
     // Seen before: no longer new, not announced again.
-    manager->refreshCameraRoll();
+    CanonManagerProbe::refreshCameraRoll(*manager);
     settle();
     for (const CameraItem& item : manager->items())
         EXPECT_FALSE(item.isNew);
@@ -65,7 +65,7 @@ TEST_F(CameraRollTest, AFileIsCopiedIntoThePrivateDownloadFolder)
     const CameraItem item = manager->items().front();
     const auto copied = wait(manager->download(item));
     ASSERT_TRUE(copied) << copied.error().toStdString();
-    EXPECT_EQ(QFileInfo(*copied).absolutePath(), CanonCameraManager::cameraRollDownloadDirectory());
+    EXPECT_EQ(QFileInfo(*copied).absolutePath(), CanonManagerProbe::cameraRollFolder());
     EXPECT_EQ(QFileInfo(*copied).fileName(), item.name);
     QFile file(*copied);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -127,7 +127,7 @@ TEST_F(CameraRollTest, DownloadAllCopiesEveryFile)
     ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
     manager->downloadAllItems();
     ASSERT_TRUE(runUntil([&] { return log.messages(u"ic"_s).contains(u"downloadAllItems \u2014 done"_s); }));
-    EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(CanonManagerProbe::cameraRollFolder()).entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
 }
 
@@ -135,7 +135,7 @@ TEST_F(CameraRollTest, DownloadAllCopiesAFileOfUnknownSizeEvenUnderANameAlreadyT
 {
     RUN_IN_MOUNT_NAMESPACE();
     // Room for three files of 4 GiB, as a size the camera cannot give counts before the download.
-    const QString folder = CanonCameraManager::cameraRollDownloadDirectory();
+    const QString folder = CanonManagerProbe::cameraRollFolder();
     testsupport::SmallDisk disk(folder, 64ll << 30);
     ASSERT_TRUE(disk.isMounted());
     // Every object shows the 32-bit field's "unknown" size, as from 4 GiB on.

@@ -199,7 +199,7 @@ TEST_F(CaptureTest, AShutterWhoseObjectNeverShowsGivesUpAfterThreeSeconds)
     EXPECT_GE(waited, 3s);
     EXPECT_LE(waited, 3s + 1s + 150ms);
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
-    EXPECT_TRUE(manager->debugLog().startsWith(u"Poll failed: "_s));
+    EXPECT_TRUE(manager->tether().debugLog().startsWith(u"Poll failed: "_s));
     // The wait has ended: a new release fires again.
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return body->shotsTaken() == 2; }));

@@ -17,8 +17,8 @@ protected:
     /// Runs until the status line changes from what it is now.
     bool untilStatusChanges()
     {
-        const QString before = manager->debugLog();
-        return runUntil([&] { return manager->debugLog() != before; });
+        const QString before = manager->tether().debugLog();
+        return runUntil([&] { return manager->tether().debugLog() != before; });
     }
 
     QList<std::uint32_t> pollAfterShots(int n)
@@ -61,12 +61,12 @@ TEST_F(CommandsTest, WithoutACameraEachCommandSaysSoAndSendsNothing)
     for (const auto& [command, text] : cases) {
         (commands.*command)();
         settle();
-        EXPECT_EQ(manager->debugLog(), text);
+        EXPECT_EQ(manager->tether().debugLog(), text);
     }
     EXPECT_TRUE(body->operations().empty());
     EXPECT_EQ(log.messages(u"ptp.download"_s), QStringList{u"no camera connected"_s});
     tether().debugClearCollected();
-    EXPECT_EQ(manager->debugLog(), u"Cleared 0 collected handle(s)"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Cleared 0 collected handle(s)"_s);
 }
 
 TEST_F(CommandsTest, DownloadAllFetchesAndAcknowledgesEachInTurnAndKeepsLaterHandles)
@@ -107,7 +107,7 @@ TEST_F(CommandsTest, DownloadAllWithNothingListedAsksForAPoll)
     connectCamera();
     tether().debugDownloadAll();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"Download: no handles \u2014 poll first"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Download: no handles \u2014 poll first"_s);
     EXPECT_TRUE(log.messages(u"ptp.download"_s).contains(u"no handles available \u2014 need to poll first"_s));
 }
 
@@ -121,7 +121,8 @@ TEST_F(CommandsTest, DownloadNextTakesTheOldestCollectedHandleFirst)
     tether().debugDownloadNext();
     ASSERT_TRUE(untilStatusChanges());
     settle();
-    EXPECT_EQ(manager->debugLog(), u"Downloaded "_s + ptpHandleText(handles[0]) + u" \u2014 2 handle(s) remain"_s);
+    EXPECT_EQ(
+        manager->tether().debugLog(), u"Downloaded "_s + ptpHandleText(handles[0]) + u" \u2014 2 handle(s) remain"_s);
     EXPECT_EQ(manager->tether().collectedHandles(), QList<std::uint32_t>{handles[1]});
     EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handles[1]});
     EXPECT_FALSE(manager->isDownloading());
@@ -134,7 +135,7 @@ TEST_F(CommandsTest, DownloadNextWithNothingListedSendsNothing)
     const std::size_t before = body->operations().size();
     tether().debugDownloadNext();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"DL Next: no handles \u2014 poll first"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"DL Next: no handles \u2014 poll first"_s);
     EXPECT_EQ(body->operations().size(), before);
     EXPECT_FALSE(manager->isDownloading());
 }
@@ -145,8 +146,8 @@ TEST_F(CommandsTest, LockDownloadUnlockGoesOnWhenTheLockIsRefused)
     pollAfterShots(1);
     body->answerError(0x911B, 0x2002);
     tether().debugLockDownloadUnlock();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Lock+DL: done"_s); }));
-    EXPECT_EQ(manager->debugLog(), u"Lock+DL: done \u2014 UI \U0001F513 unlocked"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Lock+DL: done"_s); }));
+    EXPECT_EQ(manager->tether().debugLog(), u"Lock+DL: done \u2014 UI \U0001F513 unlocked"_s);
     EXPECT_EQ(manager->savedPhotoCount(), 1);
     EXPECT_EQ(operationCount(0x911C), 1);
     EXPECT_FALSE(body->isUILocked());
@@ -156,14 +157,14 @@ TEST_F(CommandsTest, ShootOnlySaysWhetherTheNewHandleCame)
 {
     connectCamera();
     tether().debugShootOnly();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Shoot OK"_s); }));
-    EXPECT_EQ(manager->debugLog(), u"Shoot OK \u2014 handle added to lists"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Shoot OK"_s); }));
+    EXPECT_EQ(manager->tether().debugLog(), u"Shoot OK \u2014 handle added to lists"_s);
     EXPECT_EQ(manager->tether().downloadQueue().size(), 1);
 
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, -1);
     tether().debugShootOnly();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Shoot OK \u2014 no"_s); }));
-    EXPECT_EQ(manager->debugLog(), u"Shoot OK \u2014 no new handle within 3 s, poll again"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Shoot OK \u2014 no"_s); }));
+    EXPECT_EQ(manager->tether().debugLog(), u"Shoot OK \u2014 no new handle within 3 s, poll again"_s);
 }
 
 TEST_F(CommandsTest, UILockAndRemoteModeCommandsReportTheirOutcome)
@@ -179,13 +180,13 @@ TEST_F(CommandsTest, UILockAndRemoteModeCommandsReportTheirOutcome)
     for (const auto& [command, text] : steps) {
         (commands.*command)();
         settle();
-        EXPECT_EQ(manager->debugLog(), text);
+        EXPECT_EQ(manager->tether().debugLog(), text);
     }
     EXPECT_EQ(body->remoteMode(), 1u);
     body->answerError(0x911B, 0x2002);
     tether().debugTryUILock();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"\u26A0\uFE0F UILock FAILED"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"\u26A0\uFE0F UILock FAILED"_s);
 }
 
 TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
@@ -203,7 +204,7 @@ TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
     for (const auto& [command, text] : steps) {
         (commands.*command)();
         settle();
-        EXPECT_EQ(manager->debugLog(), text);
+        EXPECT_EQ(manager->tether().debugLog(), text);
     }
     EXPECT_EQ(body->propertyValue(CanonProperty::captureDestination), 4u);
     EXPECT_TRUE(log.messages(u"ptp.step"_s).contains(u"CaptureDestination set to 4 (SDRAM/Host)"_s));
@@ -211,7 +212,7 @@ TEST_F(CommandsTest, SetUpStepsAndCaptureDestinationsSayWhatTheyDid)
     body->answerError(CanonEOSOpcode::setDevicePropValueEx, 0x2002);
     tether().debugSetCaptureDestCard();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"\u2717 CaptureDest=2 failed: General error"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"\u2717 CaptureDest=2 failed: General error"_s);
     EXPECT_TRUE(
         log.messages(u"ptp.step"_s).contains(u"CaptureDestination=2 (SD card (Card2)) failed: General error"_s));
 }
@@ -222,19 +223,19 @@ TEST_F(CommandsTest, ProbesReportWhatTheBodyAnswers)
     tether().debugProbeDeviceInfo();
     settle();
     EXPECT_TRUE(QRegularExpression(u"^DeviceInfo OK \\(\\d+ bytes\\) \u2014 see Logs$"_s)
-                    .match(manager->debugLog())
+                    .match(manager->tether().debugLog())
                     .hasMatch());
     const QString infoLine = log.messages(u"ptp.probe"_s).filter(u"GetDeviceInfo OK len="_s).value(0);
     EXPECT_EQ(infoLine.section(u" first32="_s, 1).split(u' ').size(), 32);
 
     tether().debugProbeObjectHandles();
     settle();
-    EXPECT_TRUE(manager->debugLog().startsWith(u"GetObjectHandles \u2192 "_s));
+    EXPECT_TRUE(manager->tether().debugLog().startsWith(u"GetObjectHandles \u2192 "_s));
     EXPECT_FALSE(log.messages(u"ptp.probe"_s).filter(u"GetObjectHandles count="_s).isEmpty());
 
     tether().debugProbeStorageIDs();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"Storage dump logged \u2014 open Logs to inspect"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Storage dump logged \u2014 open Logs to inspect"_s);
 }
 
 } // namespace

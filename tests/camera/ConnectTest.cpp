@@ -63,8 +63,8 @@ TEST_F(ConnectTest, SetsUpTheBodyInOrderAndEndsConnected)
     EXPECT_EQ(manager->cameraManufacturer(), u"Canon"_s);
     EXPECT_EQ(manager->cameraName(), u"Canon EOS 60D"_s); // the model, not the USB product string
     // The body's recorded first answer carries its settings.
-    EXPECT_NE(manager->aperture(), u"\u2014"_s);
-    EXPECT_FALSE(manager->isoOptions().isEmpty());
+    EXPECT_NE(manager->settingLabels().aperture, u"\u2014"_s);
+    EXPECT_FALSE(manager->settingLabels().isoOptions.isEmpty());
     EXPECT_TRUE(
         log.messages(u"ptp"_s).filter(QRegularExpression(u"^init complete \u2014 AvailableShots=\\d+$"_s)).size() == 1);
     EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"connected (manual mode \u2014 click Start Session to begin)"_s));
@@ -77,8 +77,8 @@ TEST_F(ConnectTest, AStalePictureIsDownloadedAcknowledgedAndRemoteModeIsEnteredA
     manager->startAutoMonitor();
     // The session is open and the set-up waits for remote mode: its first GetEvent cannot
     // go out before this thread lets the event loop run again.
-    ASSERT_TRUE(runUntil([&] { return manager->currentController() != nullptr; }));
-    ASSERT_TRUE(manager->currentController()->takeShotOnly());
+    ASSERT_TRUE(runUntil([&] { return CanonManagerProbe::controller(*manager) != nullptr; }));
+    ASSERT_TRUE(CanonManagerProbe::controller(*manager)->takeShotOnly());
     ASSERT_EQ(body->shotsTaken(), 1);
 
     ASSERT_TRUE(runUntil([&] { return isConnected(); }));
@@ -107,7 +107,7 @@ TEST_F(ConnectTest, AFailedStepEndsInAnErrorReleasesTheCameraAndASearchConnectsA
     settle();
     EXPECT_EQ(manager->connectionState(), PTPConnectionState::error(u"Couldn't enter remote mode: General error"_s));
     EXPECT_TRUE(log.messages(u"ptp"_s).contains(u"enterRemoteMode FAILED: General error"_s));
-    EXPECT_EQ(manager->currentController(), nullptr);
+    EXPECT_EQ(CanonManagerProbe::controller(*manager), nullptr);
     // No settling poll after the failed step: the body leaves remote mode, then its session closes.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !body->hasOpenSession(); }));
     auto operations = body->operations();
@@ -130,7 +130,7 @@ TEST_F(ConnectTest, AFailedOpeningShowsItsReasonAndDoesNotKeepTheCamera)
     const QString reason = manager->connectionState().message();
     EXPECT_TRUE(reason.contains(u"opening the session"_s)) << reason.toStdString();
     EXPECT_TRUE(log.messages(u"ptp"_s).filter(u"didOpenSession for "_s).first().endsWith(u" \u2014 error="_s + reason));
-    EXPECT_EQ(manager->connectedCamera(), nullptr);
+    EXPECT_EQ(CanonManagerProbe::camera(*manager), nullptr);
 
     manager->startSearching();
     ASSERT_TRUE(runUntil([&] { return isConnected(); }));
@@ -188,7 +188,7 @@ TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
 {
     startSession();
     tether().debugStopSession();
-    ASSERT_TRUE(manager->currentController()->takeShotOnly());
+    ASSERT_TRUE(CanonManagerProbe::controller(*manager)->takeShotOnly());
     tether().debugPollEvents();
     ASSERT_TRUE(runUntil([&] { return !manager->tether().downloadQueue().isEmpty(); }));
 
@@ -197,7 +197,7 @@ TEST_F(ConnectTest, UnpluggingTheCameraDisconnectsAndClearsItsState)
     settle();
     EXPECT_TRUE(manager->tether().downloadQueue().isEmpty());
     EXPECT_TRUE(manager->cameraName().isEmpty());
-    EXPECT_EQ(manager->currentController(), nullptr);
+    EXPECT_EQ(CanonManagerProbe::controller(*manager), nullptr);
     EXPECT_TRUE(
         log.messages(u"ptp"_s).filter(u"deviceBrowser didRemove: name="_s).first().endsWith(u" vendorID=0x4A9"_s));
     EXPECT_FALSE(manager->tether().isCollectorRunning());

@@ -158,7 +158,7 @@ TEST_F(FaultTest, UnpluggingDuringADownloadLeavesNoFileAndAcknowledgesNothing)
     EXPECT_TRUE(sends().filter(u"send opcode=0x9117 "_s).isEmpty());
     EXPECT_TRUE(scratchFiles().isEmpty());
     EXPECT_EQ(manager->savedPhotoCount(), 0);
-    EXPECT_EQ(manager->currentController(), nullptr);
+    EXPECT_EQ(CanonManagerProbe::controller(*manager), nullptr);
     EXPECT_FALSE(manager->tether().isSessionRunning());
 }
 
@@ -168,7 +168,7 @@ TEST_F(FaultTest, AHandleAnnouncedTwiceIsDownloadedAndAcknowledgedOnce)
     // In event mode 2 the body pushes each announcement as well: the handle comes by both ways.
     tether().debugStepSetEventModeInterrupt();
     ASSERT_TRUE(runUntil([&] { return body->eventMode() == 2u; }));
-    QSignalSpy pushed(manager->connectedCamera().get(), &CameraDevice::didReceivePTPEvent);
+    QSignalSpy pushed(CanonManagerProbe::camera(*manager).get(), &CameraDevice::didReceivePTPEvent);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
     ASSERT_TRUE(testsupport::waitUntil([&] { return pushed.size() >= 1; }));

@@ -42,12 +42,12 @@ protected:
     /// Switches the body to RAW+JPEG through the manager.
     void shootRawAndJpeg()
     {
-        const QStringList options = manager->imageQualityOptions();
+        const QStringList options = manager->settingLabels().imageQualityOptions;
         const auto raw = std::find_if(
             options.begin(), options.end(), [](const QString& label) { return label.startsWith(u"RAW+"_s); });
         ASSERT_NE(raw, options.end()) << options.join(u", "_s).toStdString();
         manager->setImageQuality(*raw);
-        ASSERT_TRUE(runUntil([&] { return manager->imageQuality() == *raw; }));
+        ASSERT_TRUE(runUntil([&] { return manager->settingLabels().imageQuality == *raw; }));
     }
 };
 
@@ -115,10 +115,10 @@ TEST_F(LedgerTest, LeftoversAreKeptAndListedButNeitherAnnouncedNorCounted)
     manager->watchCapturedImage(true);
     manager->startAutoMonitor();
     // One picture waits on the body before the session's first poll, one is announced while it settles.
-    ASSERT_TRUE(runUntil([&] { return manager->currentController() != nullptr; }));
-    ASSERT_TRUE(manager->currentController()->takeShotOnly());
+    ASSERT_TRUE(runUntil([&] { return CanonManagerProbe::controller(*manager) != nullptr; }));
+    ASSERT_TRUE(CanonManagerProbe::controller(*manager)->takeShotOnly());
     ASSERT_TRUE(runUntil([&] { return body->hostCapacity().has_value(); }));
-    ASSERT_TRUE(manager->currentController()->takeShotOnly());
+    ASSERT_TRUE(CanonManagerProbe::controller(*manager)->takeShotOnly());
     ASSERT_TRUE(runUntil([&] { return isConnected(); }));
     tether().debugStartSession();
     ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));

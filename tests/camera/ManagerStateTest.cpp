@@ -23,7 +23,7 @@ TEST(CanonCameraManagerNames, MakersByUsbVendor)
         {0x12345, u"Vendor 0x12345"_s},
     };
     for (const auto& [vendor, name] : cases)
-        EXPECT_EQ(CanonCameraManager::manufacturerName(vendor), name) << vendor;
+        EXPECT_EQ(CanonManagerProbe::manufacturerName(vendor), name) << vendor;
 }
 
 TEST(CanonCameraManagerNames, StateTexts)
@@ -42,11 +42,11 @@ TEST_F(ManagerStateTest, AFreshManagerIsIdleAndShowsNothing)
 {
     EXPECT_EQ(manager->connectionState(), PTPConnectionState::disconnected());
     EXPECT_FALSE(browser->isBrowsing());
-    EXPECT_EQ(manager->aperture(), u"\u2014"_s);
-    EXPECT_TRUE(manager->isoOptions().isEmpty());
+    EXPECT_EQ(manager->settingLabels().aperture, u"\u2014"_s);
+    EXPECT_TRUE(manager->settingLabels().isoOptions.isEmpty());
     EXPECT_EQ(manager->savedPhotoCount(), 0);
-    EXPECT_FALSE(manager->autoStartSessionOnConnect());
-    EXPECT_EQ(manager->currentController(), nullptr);
+    EXPECT_FALSE(CanonManagerProbe::autoStartsSession(*manager));
+    EXPECT_EQ(CanonManagerProbe::controller(*manager), nullptr);
     EXPECT_EQ(&ActivePTPCamera::resolve(*manager), manager.get());
 }
 
@@ -71,7 +71,7 @@ TEST_F(ManagerStateTest, TheCaptureWorkflowCanHaveTheSessionStartOnConnect)
     manager->setAutoStartSessionOnConnect(true);
     connectCamera();
     EXPECT_TRUE(manager->tether().isSessionRunning());
-    EXPECT_EQ(manager->debugLog(), u"\u25B6\uFE0F Auto session running \u2014 poller + downloader active"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"\u25B6\uFE0F Auto session running \u2014 poller + downloader active"_s);
     manager->takePicture();
     ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }));
 }

@@ -21,8 +21,9 @@ QStringList states(const QSignalSpy& spy)
 TEST_F(NikonManager, StartsEmpty)
 {
     EXPECT_EQ(manager->connectionState(), PTPConnectionState::disconnected());
-    for (const QString& label : {manager->aperture(), manager->shutterSpeed(), manager->iso(), manager->whiteBalance(),
-             manager->imageQuality()})
+    for (const QString& label :
+        {manager->settingLabels().aperture, manager->settingLabels().shutterSpeed, manager->settingLabels().iso,
+            manager->settingLabels().whiteBalance, manager->settingLabels().imageQuality})
         EXPECT_EQ(label, u"\u2014"_s);
     EXPECT_TRUE(manager->cameraName().isEmpty());
     EXPECT_EQ(manager->savedPhotoCount(), 0);
@@ -40,10 +41,10 @@ TEST_F(NikonManager, ConnectsReadsTheSettingsAndNotifies)
     EXPECT_EQ(connected.at(0).at(0).toMap().value(u"name"_s).toString(), u"D5100"_s);
     EXPECT_EQ(connected.at(0).at(0).toMap().value(u"manufacturer"_s).toString(), u"Nikon"_s);
     EXPECT_EQ(log.messages(u"nikon"_s).count(u"deviceBrowser started"_s), 1);
-    EXPECT_EQ(manager->aperture(), u"f/5.6"_s);
-    EXPECT_EQ(manager->shutterSpeed(), u"1/250"_s);
-    EXPECT_EQ(manager->iso(), u"400"_s);
-    EXPECT_EQ(manager->whiteBalance(), u"Auto"_s);
+    EXPECT_EQ(manager->settingLabels().aperture, u"f/5.6"_s);
+    EXPECT_EQ(manager->settingLabels().shutterSpeed, u"1/250"_s);
+    EXPECT_EQ(manager->settingLabels().iso, u"400"_s);
+    EXPECT_EQ(manager->settingLabels().whiteBalance, u"Auto"_s);
     EXPECT_EQ(operationCount(0x90CA), 1);
 }
 
@@ -80,7 +81,7 @@ TEST_F(NikonManager, UnpluggingDisconnectsAndKeepsThePhotos)
     EXPECT_TRUE(manager->cameraName().isEmpty());
     EXPECT_TRUE(manager->cameraManufacturer().isEmpty());
     EXPECT_EQ(manager->savedPhotoURLs().size(), 1);
-    EXPECT_EQ(manager->aperture(), u"f/5.6"_s);
+    EXPECT_EQ(manager->settingLabels().aperture, u"f/5.6"_s);
     EXPECT_FALSE(manager->isPolling());
 }
 
@@ -174,15 +175,15 @@ TEST_F(NikonManager, SettersFollowTheCamerasAnswer)
     manager->setShutterSpeed(u"1/125"_s);
     manager->setISO(u"800"_s);
     manager->setWhiteBalance(u"daylight"_s);
-    ASSERT_TRUE(runUntil([&] { return manager->whiteBalance() == u"Daylight"_s; }));
+    ASSERT_TRUE(runUntil([&] { return manager->settingLabels().whiteBalance == u"Daylight"_s; }));
     settle();
     EXPECT_EQ(body->propertyValue(0x5007), 800u);
     EXPECT_EQ(body->propertyValue(0x500D), 80u);
     EXPECT_EQ(body->propertyValue(0x500F), 800u);
     EXPECT_EQ(body->propertyValue(0x5005), 4u);
-    EXPECT_EQ(manager->aperture(), u"f/8"_s);
-    EXPECT_EQ(manager->shutterSpeed(), u"1/125"_s);
-    EXPECT_EQ(manager->iso(), u"800"_s);
+    EXPECT_EQ(manager->settingLabels().aperture, u"f/8"_s);
+    EXPECT_EQ(manager->settingLabels().shutterSpeed, u"1/125"_s);
+    EXPECT_EQ(manager->settingLabels().iso, u"800"_s);
 
     // A label the table cannot read sends nothing.
     const int writes = operationCount(0x1016);
@@ -190,14 +191,14 @@ TEST_F(NikonManager, SettersFollowTheCamerasAnswer)
     manager->setShutterSpeed(u"1/0"_s);
     settle();
     EXPECT_EQ(operationCount(0x1016), writes);
-    EXPECT_EQ(manager->aperture(), u"f/8"_s);
+    EXPECT_EQ(manager->settingLabels().aperture, u"f/8"_s);
 
     // A value the camera refuses is not shown as set, and is said with the camera's answer.
     QSignalSpy refused(manager.get(), &PTPCameraManaging::settingRefused);
     manager->setISO(u"12345"_s);
     ASSERT_TRUE(runUntil([&] { return operationCount(0x1016) == writes + 1; }));
     settle();
-    EXPECT_EQ(manager->iso(), u"800"_s);
+    EXPECT_EQ(manager->settingLabels().iso, u"800"_s);
     EXPECT_EQ(body->propertyValue(0x500F), 800u);
     const QString refusal
         = u"The camera refused the ISO 12345: Value not accepted by the camera (0x201C). It stays at 800."_s;
@@ -207,14 +208,14 @@ TEST_F(NikonManager, SettersFollowTheCamerasAnswer)
 
     // A value the body rounds is shown as the body holds it.
     manager->setShutterSpeed(u"1/4000"_s);
-    ASSERT_TRUE(runUntil([&] { return manager->shutterSpeed() == u"1/3333"_s; }))
-        << manager->shutterSpeed().toStdString();
+    ASSERT_TRUE(runUntil([&] { return manager->settingLabels().shutterSpeed == u"1/3333"_s; }))
+        << manager->settingLabels().shutterSpeed.toStdString();
     EXPECT_EQ(body->propertyValue(0x500D), 3u);
     EXPECT_EQ(refused.size(), 1);
 
     // Image quality is not a setting this manager drives: it is refused, not shown.
     manager->setImageQuality(u"RAW + Fine"_s);
-    EXPECT_EQ(manager->imageQuality(), u"\u2014"_s);
+    EXPECT_EQ(manager->settingLabels().imageQuality, u"\u2014"_s);
     EXPECT_TRUE(manager->lastErrorMessage()->contains(u"image quality"_s));
 }
 
@@ -223,7 +224,7 @@ TEST_F(NikonManager, WithoutACameraTheSettersDoNothing)
     manager->setAperture(u"f/8"_s);
     manager->refreshAllSettings();
     settle();
-    EXPECT_EQ(manager->aperture(), u"\u2014"_s);
+    EXPECT_EQ(manager->settingLabels().aperture, u"\u2014"_s);
 }
 
 TEST_F(NikonManager, ARefusedReadLeavesOnlyItsOwnLabel)
@@ -231,10 +232,10 @@ TEST_F(NikonManager, ARefusedReadLeavesOnlyItsOwnLabel)
     // The second read of the settings (the shutter speed) is refused.
     body->answerError(PTPOpcode::getDevicePropValue, PTPResponse::generalError, 1, 1);
     connectCamera();
-    EXPECT_EQ(manager->aperture(), u"f/5.6"_s);
-    EXPECT_EQ(manager->shutterSpeed(), u"\u2014"_s);
-    EXPECT_EQ(manager->iso(), u"400"_s);
-    EXPECT_EQ(manager->whiteBalance(), u"Auto"_s);
+    EXPECT_EQ(manager->settingLabels().aperture, u"f/5.6"_s);
+    EXPECT_EQ(manager->settingLabels().shutterSpeed, u"\u2014"_s);
+    EXPECT_EQ(manager->settingLabels().iso, u"400"_s);
+    EXPECT_EQ(manager->settingLabels().whiteBalance, u"Auto"_s);
 }
 
 } // namespace

@@ -64,7 +64,8 @@ protected:
         EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);
         body->vanishDuring(CanonEOSOpcode::getObject, cutAfter);
         tether().debugStartHandleDownloader();
-        ASSERT_TRUE(runUntil([&] { return !monitor->isPluggedIn(path) && manager->currentController() == nullptr; }));
+        ASSERT_TRUE(runUntil(
+            [&] { return !monitor->isPluggedIn(path) && CanonManagerProbe::controller(*manager) == nullptr; }));
         settle();
         // Still owed while the cable is out: End Session waits for them.
         EXPECT_EQ(manager->tether().pendingShots(customer.session), kBurst);

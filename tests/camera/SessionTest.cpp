@@ -18,14 +18,14 @@ TEST_F(SessionTest, AQuietPollAsksTwiceWithOnePause)
     const auto start = clock->now();
     log.clear();
     tether().debugPollEvents();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll: "_s); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Poll: "_s); }));
     EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent) - before, 2);
     EXPECT_EQ(clock->now() - start, 250ms);
     EXPECT_TRUE(QRegularExpression(u"^Poll: \\d+ events, 0 handles: \\[\\], AvailShots=\\d+$"_s)
-                    .match(manager->debugLog())
+                    .match(manager->tether().debugLog())
                     .hasMatch())
-        << manager->debugLog().toStdString();
-    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(manager->debugLog()));
+        << manager->tether().debugLog().toStdString();
+    EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(manager->tether().debugLog()));
 }
 
 TEST_F(SessionTest, APollListsEachNewHandleOnceAndSummarisesTheQueue)
@@ -39,8 +39,9 @@ TEST_F(SessionTest, APollListsEachNewHandleOnceAndSummarisesTheQueue)
     EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
     EXPECT_EQ(log.messages(u"ptp.poll"_s).filter(u"Shutter detected"_s),
         QStringList{u"\U0001F7E2 Shutter detected \u2014 handle "_s + ptpHandleText(handle)});
-    EXPECT_TRUE(manager->debugLog().contains(u"1 handles: [\""_s + ptpHandleText(handle) + u"\"], AvailShots="_s))
-        << manager->debugLog().toStdString();
+    EXPECT_TRUE(
+        manager->tether().debugLog().contains(u"1 handles: [\""_s + ptpHandleText(handle) + u"\"], AvailShots="_s))
+        << manager->tether().debugLog().toStdString();
 }
 
 TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
@@ -52,7 +53,7 @@ TEST_F(SessionTest, AFailedPollIsReportedAndKeepsWhatItFound)
     // set before the poll starts: set after the first answer it could miss the second request.
     body->answerError(CanonEOSOpcode::getEvent, 0x2002, 1, 1);
     tether().debugPollEvents();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Poll failed: "_s); }));
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Poll failed: "_s); }));
     EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent), before + 2);
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"Poll failed: General error"_s));
     EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
@@ -62,7 +63,7 @@ TEST_F(SessionTest, StartingWithoutACameraStartsNoLoop)
 {
     tether().debugStartSession();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"Start Session: setup failed \u2014 aborted"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Start Session: setup failed \u2014 aborted"_s);
     EXPECT_FALSE(manager->tether().isCollectorRunning());
     EXPECT_FALSE(manager->tether().isDownloaderRunning());
 }
@@ -75,7 +76,7 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
     ASSERT_TRUE(runUntil([&] { return manager->tether().isSessionRunning(); }));
     // Remote mode is entered already: the set-up sends nothing.
     EXPECT_EQ(operationCount(CanonEOSOpcode::setRemoteMode), before);
-    EXPECT_EQ(manager->debugLog(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"\u25B6\uFE0F Session running \u2014 poller + downloader active"_s);
 
     // A restart: the old loop ends, the new one keeps the flag.
     tether().debugStartHandleCollector();
@@ -87,7 +88,7 @@ TEST_F(SessionTest, LoopsStartStopAndRestartWithTheirFlags)
     tether().debugStopSession();
     EXPECT_FALSE(manager->tether().isCollectorRunning());
     EXPECT_FALSE(manager->tether().isDownloaderRunning());
-    EXPECT_EQ(manager->debugLog(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"\u23F9 Session stopped \u2014 still in remote mode"_s);
     const int polls = operationCount(CanonEOSOpcode::getEvent);
     runFor(5s);
     EXPECT_EQ(operationCount(CanonEOSOpcode::getEvent), polls);
@@ -135,7 +136,8 @@ TEST_F(SessionTest, TheCollectorCopiesNewHandlesOnceAndKeepsThemQueued)
     runFor(2s);
     EXPECT_EQ(manager->tether().collectedHandles(), QList<std::uint32_t>{handle});
     EXPECT_EQ(manager->tether().downloadQueue(), QList<std::uint32_t>{handle});
-    EXPECT_EQ(manager->debugLog(), u"Collected: 1 unique handles ["_s + ptpHandleText(handle) + u"] (added 0)"_s);
+    EXPECT_EQ(
+        manager->tether().debugLog(), u"Collected: 1 unique handles ["_s + ptpHandleText(handle) + u"] (added 0)"_s);
 }
 
 TEST_F(SessionTest, ADrainCatchesAPhotoTakenDuringItsPass)
@@ -148,8 +150,8 @@ TEST_F(SessionTest, ADrainCatchesAPhotoTakenDuringItsPass)
     // Once the first photo is acknowledged and before the drain polls again, another is taken.
     ASSERT_TRUE(runUntil([&] { return !sends().filter(send(CanonEOSOpcode::transferComplete, {first})).isEmpty(); }));
     const std::uint32_t second = shootOnBody();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
-    EXPECT_EQ(manager->debugLog(), u"Downloaded 2 collected (in 2 drain passes)"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Downloaded "_s); }));
+    EXPECT_EQ(manager->tether().debugLog(), u"Downloaded 2 collected (in 2 drain passes)"_s);
     EXPECT_EQ(manager->savedPhotoCount(), 2);
     EXPECT_EQ(sends().filter(send(CanonEOSOpcode::transferComplete, {second})).size(), 1);
     EXPECT_FALSE(manager->isDownloading());
@@ -163,8 +165,8 @@ TEST_F(SessionTest, ADrainOfOnePassSaysSoInTheSingular)
     tether().debugCollectHandles();
     runFor(2s);
     tether().debugDownloadCollected();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
-    EXPECT_EQ(manager->debugLog(), u"Downloaded 1 collected (in 1 drain pass)"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Downloaded "_s); }));
+    EXPECT_EQ(manager->tether().debugLog(), u"Downloaded 1 collected (in 1 drain pass)"_s);
 }
 
 TEST_F(SessionTest, AFailedDrainDownloadIsCountedApartAndNotAcknowledged)
@@ -175,8 +177,8 @@ TEST_F(SessionTest, AFailedDrainDownloadIsCountedApartAndNotAcknowledged)
     runFor(2s);
     body->answerError(CanonEOSOpcode::getObject, 0x2002, CanonCameraManager::kMaxDownloadAttempts);
     tether().debugDownloadCollected();
-    ASSERT_TRUE(runUntil([&] { return manager->debugLog().startsWith(u"Downloaded "_s); }));
-    EXPECT_EQ(manager->debugLog(), u"Downloaded 0 collected (in 3 drain passes), 3 failed"_s);
+    ASSERT_TRUE(runUntil([&] { return manager->tether().debugLog().startsWith(u"Downloaded "_s); }));
+    EXPECT_EQ(manager->tether().debugLog(), u"Downloaded 0 collected (in 3 drain passes), 3 failed"_s);
     EXPECT_TRUE(sends().filter(send(CanonEOSOpcode::transferComplete, {handle})).isEmpty());
     EXPECT_EQ(manager->tether().failedHandles(), QList<std::uint32_t>{handle});
     EXPECT_FALSE(manager->isDownloading());
@@ -186,7 +188,7 @@ TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
 {
     connectCamera();
     tether().debugStartPoller();
-    EXPECT_EQ(manager->debugLog(), u"Auto-poller started"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Auto-poller started"_s);
     // A tick without news: two requests, one pause, then a second of rest.
     runFor(1s);
     EXPECT_TRUE(log.messages(u"ptp.poll"_s).contains(u"AutoPoll took 0.250s \u2014 sleeping 1s before next poll"_s))
@@ -204,7 +206,7 @@ TEST_F(SessionTest, TheAutoPollerDownloadsWhatItsPollFinds)
     runFor(3s);
     EXPECT_EQ(log.messages(u"ptp.poll"_s).count(u"AutoPoll background task cancelled \u2014 exiting loop"_s), 1);
     tether().debugStopPoller();
-    EXPECT_EQ(manager->debugLog(), u"Auto-poller stopped"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Auto-poller stopped"_s);
     // The tick under way ends; no other follows.
     runFor(2s);
     const int polls = operationCount(CanonEOSOpcode::getEvent);

@@ -45,7 +45,7 @@ TEST(SharedManager, ConnectsTheSimulatedBodyShowsLiveViewAndTakesPhotos)
     manager.watchCapturedImage(true);
     manager.takePicture();
     ASSERT_TRUE(testsupport::waitUntil([&] { return manager.savedPhotoCount() >= 1; }, 20s))
-        << manager.debugLog().toStdString();
+        << manager.tether().debugLog().toStdString();
     const QString file = manager.savedPhotoURLs().first();
     EXPECT_EQ(QFileInfo(file).absolutePath(), Paths::scratchDirectory());
     EXPECT_FALSE(manager.lastCapturedImage().isNull());

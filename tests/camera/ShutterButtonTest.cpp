@@ -20,7 +20,8 @@ TEST_F(ShutterButtonTest, StartsTheSessionWhenNoneRunsAndThePhotoEndsOnDisk)
     QObject::connect(manager.get(), &PTPCameraManaging::capturedPhotosChanged, manager.get(), [&] { ++announced; });
 
     manager->captureAndDownload();
-    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; })) << manager->debugLog().toStdString();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }))
+        << manager->tether().debugLog().toStdString();
     EXPECT_TRUE(manager->tether().isSessionRunning());
     EXPECT_TRUE(QFileInfo(manager->savedPhotoURLs().value(0)).isFile());
     EXPECT_EQ(scratchFiles().size(), 1);

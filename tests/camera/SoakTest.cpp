@@ -105,12 +105,12 @@ TEST_P(SoakTest, FiveHundredShotsWithFaultsLoseNothingAndAcknowledgeOnlyWhatIsOn
     body->reuseHandles(variant.reuseHandles);
     startSession();
     if (variant.rawPairs) {
-        const QStringList options = manager->imageQualityOptions();
+        const QStringList options = manager->settingLabels().imageQualityOptions;
         const auto raw = std::find_if(
             options.begin(), options.end(), [](const QString& label) { return label.startsWith(u"RAW+"_s); });
         ASSERT_NE(raw, options.end());
         manager->setImageQuality(*raw);
-        ASSERT_TRUE(runUntil([&] { return manager->imageQuality() == *raw; }));
+        ASSERT_TRUE(runUntil([&] { return manager->settingLabels().imageQuality == *raw; }));
     }
     std::mt19937 random(20240517);
     // Each fault is spent by the shot it is set for: its poll, its download, its release or its acknowledgement.

@@ -22,14 +22,14 @@ TEST_F(TetherCommandsTest, LeavingRemoteModeThatTheCameraRefusesIsAFailure)
     body->answerError(CanonEOSOpcode::setRemoteMode, kGeneralError);
     tether().debugLeaveRemoteMode();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"Leave remote FAILED: General error"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Leave remote FAILED: General error"_s);
     EXPECT_TRUE(log.messages(u"ptp.session"_s).contains(u"leaveRemoteMode FAILED: General error"_s));
     EXPECT_EQ(body->remoteMode(), 1u) << "the body is still in remote mode";
 
     // Accepted: said so, and the body has left.
     tether().debugLeaveRemoteMode();
     settle();
-    EXPECT_EQ(manager->debugLog(), u"Left remote mode (manual)"_s);
+    EXPECT_EQ(manager->tether().debugLog(), u"Left remote mode (manual)"_s);
     EXPECT_EQ(body->remoteMode(), 0u);
 }
 
@@ -51,7 +51,7 @@ TEST_F(TetherCommandsTest, CaptureDestinationStepSaysWhichValueTookOrThatNoneDid
             body->answerError(CanonEOSOpcode::setDevicePropValueEx, kGeneralError, c.refusals);
         tether().debugStepSetCaptureDest();
         settle();
-        EXPECT_EQ(manager->debugLog(), QString::fromUtf8(c.status));
+        EXPECT_EQ(manager->tether().debugLog(), QString::fromUtf8(c.status));
         EXPECT_EQ(body->propertyValue(CanonProperty::captureDestination), c.destination);
     }
 }
@@ -68,7 +68,7 @@ TEST_F(TetherCommandsTest, CameraRollDownloadAllNeverReplacesAFileAndSkipsCopies
 {
     connectCamera();
     ASSERT_TRUE(runUntil([&] { return manager->items().size() == 3; }));
-    const QString folder = CanonCameraManager::cameraRollDownloadDirectory();
+    const QString folder = CanonManagerProbe::cameraRollFolder();
     QDir().mkpath(folder);
     // Someone else's file under the name of a card file.
     const QString clash = folder + u"/"_s + manager->items().front().name;

@@ -45,6 +45,7 @@ TEST(BackgroundRemover, ErrorCasesCarryTheirTexts)
     const std::pair<RemovalError, const char*> cases[] = {
         {RemovalError::noImage, "Could not get an image from the input"},
         {RemovalError::noMaskGenerated, "The person segmentation model did not produce a mask"},
+        {RemovalError::modelUnavailable, "The person segmentation model is not installed correctly"},
         {RemovalError::renderFailed, "Failed to render the composited image"},
     };
     for (const auto& [error, text] : cases) {
@@ -76,11 +77,11 @@ TEST(BackgroundRemover, FailsWithAReadableErrorAndNoCrash)
     };
     const Case cases[] = {
         {"null photo", QImage(), modelPath(), RemovalError::noImage, {}},
-        {"missing model", photo, missing, RemovalError::noMaskGenerated, QStringLiteral("missing (") + missing},
-        {"no model folder", photo, QString(), RemovalError::noMaskGenerated, QStringLiteral("missing")},
-        {"truncated model", photo, truncated, RemovalError::noMaskGenerated, QStringLiteral("cannot be read")},
-        {"text as model", photo, notAModel, RemovalError::noMaskGenerated, QStringLiteral("cannot be read")},
-        {"empty model", photo, empty, RemovalError::noMaskGenerated, QStringLiteral("cannot be read")},
+        {"missing model", photo, missing, RemovalError::modelUnavailable, QStringLiteral("missing (") + missing},
+        {"no model folder", photo, QString(), RemovalError::modelUnavailable, QStringLiteral("missing")},
+        {"truncated model", photo, truncated, RemovalError::modelUnavailable, QStringLiteral("cannot be read")},
+        {"text as model", photo, notAModel, RemovalError::modelUnavailable, QStringLiteral("cannot be read")},
+        {"empty model", photo, empty, RemovalError::modelUnavailable, QStringLiteral("cannot be read")},
         {"bricks only", fixture(QStringLiteral("brick")), modelPath(), RemovalError::noMaskGenerated,
             QStringLiteral("no subject")},
     };

@@ -26,12 +26,15 @@ protected:
         body->turnModeDial(3);
         manager->refreshAllSettings();
         settle();
-        ASSERT_TRUE(runUntil(
-            [&] { return manager->apertureOptions().size() > 2 && manager->shutterSpeedOptions().size() > 2; }));
-        const QStringList shutters = manager->shutterSpeedOptions();
+        ASSERT_TRUE(runUntil([&] {
+            return manager->settingLabels().apertureOptions.size() > 2
+                && manager->settingLabels().shutterSpeedOptions.size() > 2;
+        }));
+        const QStringList shutters = manager->settingLabels().shutterSpeedOptions;
         ASSERT_GT(shutters.size(), 2);
         manager->setShutterSpeed(shutters.at(shutters.size() / 2));
-        ASSERT_TRUE(runUntil([&] { return manager->shutterSpeed() == shutters.at(shutters.size() / 2); }));
+        ASSERT_TRUE(
+            runUntil([&] { return manager->settingLabels().shutterSpeed == shutters.at(shutters.size() / 2); }));
     }
 
     /// An option other than `shown`.
@@ -73,15 +76,16 @@ TEST_F(CameraProfileStoreTest, CaptureRecordsTheCodesOfTheShownValues)
     EXPECT_EQ(p.name, u"Portrait"_s);
     EXPECT_EQ(p.sourceCameraModel, manager->cameraName());
     ASSERT_TRUE(p.aperture && p.shutterSpeed && p.iso && p.whiteBalance && p.imageQuality)
-        << manager->aperture().toStdString() << " | " << manager->shutterSpeed().toStdString() << " | "
-        << manager->iso().toStdString() << " | " << manager->whiteBalance().toStdString() << " | "
-        << manager->imageQuality().toStdString();
+        << manager->settingLabels().aperture.toStdString() << " | "
+        << manager->settingLabels().shutterSpeed.toStdString() << " | " << manager->settingLabels().iso.toStdString()
+        << " | " << manager->settingLabels().whiteBalance.toStdString() << " | "
+        << manager->settingLabels().imageQuality.toStdString();
     EXPECT_EQ(p.aperture->raw, onBody(CanonProperty::aperture));
-    EXPECT_EQ(p.aperture->label, manager->aperture());
+    EXPECT_EQ(p.aperture->label, manager->settingLabels().aperture);
     EXPECT_EQ(p.shutterSpeed->raw, onBody(CanonProperty::shutterSpeed));
     EXPECT_EQ(p.iso->raw, onBody(CanonProperty::iso));
     EXPECT_EQ(p.whiteBalance->raw, onBody(CanonProperty::whiteBalance));
-    EXPECT_EQ(p.imageQuality->label(), manager->imageQuality());
+    EXPECT_EQ(p.imageQuality->label(), manager->settingLabels().imageQuality);
 }
 
 TEST_F(CameraProfileStoreTest, CaptureBeforeTheCameraReportsLeavesEverySettingOut)
@@ -95,10 +99,12 @@ TEST_F(CameraProfileStoreTest, ApplyPutsTheBodyBackIntoTheProfilesSettings)
 {
     connectInManual();
     const CameraProfile p = CameraProfileStore::capture(*manager, u"Studio"_s);
-    manager->setAperture(other(manager->apertureOptions(), manager->aperture()));
-    manager->setShutterSpeed(other(manager->shutterSpeedOptions(), manager->shutterSpeed()));
-    manager->setISO(other(manager->isoOptions(), manager->iso()));
-    manager->setWhiteBalance(other(manager->whiteBalanceOptions(), manager->whiteBalance()));
+    manager->setAperture(other(manager->settingLabels().apertureOptions, manager->settingLabels().aperture));
+    manager->setShutterSpeed(
+        other(manager->settingLabels().shutterSpeedOptions, manager->settingLabels().shutterSpeed));
+    manager->setISO(other(manager->settingLabels().isoOptions, manager->settingLabels().iso));
+    manager->setWhiteBalance(
+        other(manager->settingLabels().whiteBalanceOptions, manager->settingLabels().whiteBalance));
     settle();
     // Every setting is off the profile's before it is applied.
     ASSERT_NE(onBody(CanonProperty::aperture), p.aperture->raw);
@@ -112,7 +118,7 @@ TEST_F(CameraProfileStoreTest, ApplyPutsTheBodyBackIntoTheProfilesSettings)
     EXPECT_EQ(onBody(CanonProperty::shutterSpeed), p.shutterSpeed->raw);
     EXPECT_EQ(onBody(CanonProperty::iso), p.iso->raw);
     EXPECT_EQ(onBody(CanonProperty::whiteBalance), p.whiteBalance->raw);
-    EXPECT_EQ(manager->iso(), p.iso->label);
+    EXPECT_EQ(manager->settingLabels().iso, p.iso->label);
     EXPECT_FALSE(manager->lastErrorMessage().has_value());
     EXPECT_EQ(log.messages(u"profile"_s),
         (QStringList{u"applying Studio \u2192 "_s + manager->cameraName(), u"apply complete: Studio"_s}));
@@ -123,7 +129,8 @@ TEST_F(CameraProfileStoreTest, AQualityTheCameraDoesNotOfferIsLoggedAndTheRestIs
     connectInManual();
     CameraProfile p = CameraProfileStore::capture(*manager, u"Odd"_s);
     p.imageQuality = CanonImageQuality{{{1, 7, 7}}};
-    const std::uint16_t isoRaw = *CanonISOValues::raw(other(manager->isoOptions(), manager->iso()));
+    const std::uint16_t isoRaw
+        = *CanonISOValues::raw(other(manager->settingLabels().isoOptions, manager->settingLabels().iso));
     p.iso = ProfileSetting{isoRaw, u"stale label"_s};
     log.clear();
     applyAndWait(p);
@@ -142,8 +149,8 @@ TEST_F(CameraProfileStoreTest, OverwriteRecordsTheCamerasCurrentSettingsWithoutC
     ASSERT_TRUE(store.save(old).has_value());
     ASSERT_TRUE(store.save(CameraProfileStore::capture(*manager, u"Other"_s)).has_value());
 
-    manager->setISO(other(manager->isoOptions(), manager->iso()));
-    manager->setAperture(other(manager->apertureOptions(), manager->aperture()));
+    manager->setISO(other(manager->settingLabels().isoOptions, manager->settingLabels().iso));
+    manager->setAperture(other(manager->settingLabels().apertureOptions, manager->settingLabels().aperture));
     settle();
     const std::uint32_t isoNow = onBody(CanonProperty::iso);
     const std::uint32_t apertureNow = onBody(CanonProperty::aperture);

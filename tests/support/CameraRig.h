@@ -5,6 +5,7 @@
 #include "platform/DeviceBrowser.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedUsbDeviceMonitor.h"
+#include "support/CanonManagerProbe.h"
 #include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingSleeper.h"
@@ -165,7 +166,7 @@ protected:
     /// Takes a picture with the body itself, behind the manager's back; its handle.
     std::uint32_t shootOnBody()
     {
-        EXPECT_TRUE(manager->currentController()->takeShotOnly());
+        EXPECT_TRUE(CanonManagerProbe::controller(*manager)->takeShotOnly());
         const auto waiting = body->picturesAwaitingTransfer();
         return waiting.empty() ? 0 : waiting.back();
     }
@@ -173,7 +174,7 @@ protected:
     /// The bytes of an object on the body, read through the manager's own link.
     QByteArray objectOnBody(std::uint32_t handle)
     {
-        const auto controller = manager->currentController();
+        const auto controller = CanonManagerProbe::controller(*manager);
         if (!controller)
             return {};
         auto bytes = controller->downloadObject(handle);

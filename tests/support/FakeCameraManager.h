@@ -13,6 +13,7 @@ public:
     int searchCalls = 0;
     int disconnectCalls = 0;
     int failedPhotos = 0;
+    CameraSettingLabels labels;
     std::optional<QString> lastFailure;
     int retryCalls = 0;
 
@@ -39,16 +40,7 @@ public:
     int savedPhotoCount() const override { return 0; }
     QStringList savedPhotoURLs() const override { return {}; }
     bool isDownloading() const override { return false; }
-    QString aperture() const override { return {}; }
-    QString shutterSpeed() const override { return {}; }
-    QString iso() const override { return {}; }
-    QString whiteBalance() const override { return {}; }
-    QString imageQuality() const override { return {}; }
-    QStringList apertureOptions() const override { return {}; }
-    QStringList shutterSpeedOptions() const override { return {}; }
-    QStringList isoOptions() const override { return {}; }
-    QStringList whiteBalanceOptions() const override { return {}; }
-    QStringList imageQualityOptions() const override { return {}; }
+    const CameraSettingLabels& settingLabels() const override { return labels; }
     int failedPhotoCount() const override { return failedPhotos; }
     std::optional<QString> lastPhotoFailure() const override { return lastFailure; }
 

@@ -101,26 +101,28 @@ TEST(HttpPostSender, SendsWhatQtsOwnClientSendsButNoCodingItCannotRead)
     f.write("\xFF\xD8" + pattern(5 * 1024 * 1024 + 3) + "\xFF\xD9");
     f.close();
     const QString boundary = "Boundary-T";
-    auto body = UploadRequest::writeBodyFile(photo, {{"code", "AB12"}}, boundary);
-    ASSERT_TRUE(body.has_value());
+    auto made = UploadRequest::photoBody(photo, {{"code", "AB12"}}, boundary);
+    ASSERT_TRUE(made.has_value());
+    auto body = std::make_unique<UploadRequest::BodyReader>(*made);
+    ASSERT_TRUE(body->open(QIODevice::ReadOnly));
     const QUrl url(stub.url("/upload?event=a%20b"));
 
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, UploadRequest::contentType(boundary));
-    QNetworkReply* reply = network.post(request, body->get());
+    QNetworkReply* reply = network.post(request, body.get());
     QSignalSpy qtFinished(reply, &QNetworkReply::finished);
     ASSERT_TRUE(qtFinished.wait(20000));
     reply->deleteLater();
-    ASSERT_TRUE((*body)->seek(0));
+    ASSERT_TRUE(body->seek(0));
 
-    Posted ours(url, body->get());
+    Posted ours(url, body.get());
     ASSERT_TRUE(ours.wait());
     ASSERT_TRUE(ours.result->error.isEmpty()) << ours.result->error.toStdString();
     EXPECT_EQ(ours.result->status, 200);
     EXPECT_EQ(ours.result->body, "<result><status>ok</status></result>");
-    EXPECT_EQ(ours.lastProgress, (*body)->size());
+    EXPECT_EQ(ours.lastProgress, body->size());
 
     ASSERT_EQ(stub.requestCount("/upload"), 2);
     const ServiceStub::Request& qt = stub.requests()[0];

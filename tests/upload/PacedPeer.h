@@ -29,6 +29,7 @@ public:
     struct Conduct {
         qint64 bytesPerSecond = 0; // 0: as fast as the bytes come
         qint64 readsAtMost = -1; // of the connection, then it reads no more and keeps it open; -1: all
+        const std::atomic<bool>* readsOnWhen = nullptr; // once true, it reads past `readsAtMost` after all
         bool closesThen = false; // closes it instead, what came after unread (the system resets it)
         bool answers = true;
         QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
@@ -104,7 +105,8 @@ private:
 
     qint64 allowance(const Connection& c) const
     {
-        qint64 left = c.conduct.readsAtMost < 0 ? std::numeric_limits<qint64>::max() : c.conduct.readsAtMost - c.read;
+        const bool unlimited = c.conduct.readsAtMost < 0 || (c.conduct.readsOnWhen && c.conduct.readsOnWhen->load());
+        qint64 left = unlimited ? std::numeric_limits<qint64>::max() : c.conduct.readsAtMost - c.read;
         if (c.conduct.bytesPerSecond > 0) {
             const double seconds = std::chrono::duration<double>(Clock::now() - c.since).count();
             left = std::min(left, qint64(seconds * double(c.conduct.bytesPerSecond)) - c.read);

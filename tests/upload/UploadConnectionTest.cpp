@@ -1,5 +1,6 @@
 #include "upload/UploadManager.h"
 
+#include "OpenFiles.h"
 #include "PacedPeer.h"
 #include "ServiceStub.h"
 #include "foundation/PropertyList.h"
@@ -156,12 +157,12 @@ TEST(UploadConnections, DestroyingTheQueueWhileAPhotoIsSentEndsThePostCleanly)
             << what;
         queue.manager.reset();
         // The connection is ended (seen once the peer reads again), and the
-        // body written for the post is gone.
+        // photo is let go.
         ASSERT_TRUE(peer);
         holding = false;
         peer->setReadBufferSize(0);
         EXPECT_TRUE(testsupport::waitUntil([&] { return closed; }, 5s)) << what;
-        EXPECT_TRUE(QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty()) << what;
+        EXPECT_TRUE(filesOpenUnder(queue.folder()).isEmpty()) << what;
         EXPECT_TRUE(QFile::exists(queue.folder() + "/big.jpg")) << what;
         EXPECT_TRUE(QFile::exists(queue.folder() + "/big.jpg.plist")) << what;
     }

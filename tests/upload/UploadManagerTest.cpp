@@ -4,6 +4,7 @@
 #include "foundation/PropertyList.h"
 
 #include "CameraPhoto.h"
+#include "OpenFiles.h"
 #include "PacedPeer.h"
 #include "ServiceStub.h"
 #include "foundation/Paths.h"
@@ -113,10 +114,14 @@ struct HttpQueue : ::testing::Test {
 
     void fault(ServiceStub::Fault f) { stub.injectFault("/upload", f); }
 
-    // Body files are removed on the worker that writes them, soon after their post.
-    bool noBodiesLeft()
+    // A photo is read from its own file as it is sent, and let go soon after
+    // its post: nothing of the queue stays open.
+    ::testing::AssertionResult photosLetGo()
     {
-        return waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).isEmpty(); });
+        if (waitFor([this] { return filesOpenUnder(queue()).isEmpty() && filesOpenUnder(done()).isEmpty(); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "still open: " << (filesOpenUnder(queue()) + filesOpenUnder(done())).join(", ").toStdString();
     }
 
     bool idleAndEmpty() const
@@ -206,19 +211,18 @@ bool threadsAsleep(const QByteArray& name)
     return any;
 }
 
-/// Counts the files made in a folder from its construction on (inotify):
-/// one made and removed at once is counted too.
-class FilesMade {
+/// Counts what happens to a file or in a folder from its construction on
+/// (inotify's `events`, such as a file read and closed).
+class FileEvents {
 public:
-    explicit FilesMade(const QString& folder)
+    FileEvents(const QString& path, uint32_t events)
         : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
-        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0)
-            << folder.toStdString();
+        EXPECT_GE(::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), events), 0) << path.toStdString();
     }
-    ~FilesMade() { ::close(m_fd); }
-    FilesMade(const FilesMade&) = delete;
-    FilesMade& operator=(const FilesMade&) = delete;
+    ~FileEvents() { ::close(m_fd); }
+    FileEvents(const FileEvents&) = delete;
+    FileEvents& operator=(const FileEvents&) = delete;
 
     int count()
     {
@@ -671,7 +675,7 @@ TEST_F(HttpQueue, TransportFailuresKeepThePhoto)
         EXPECT_TRUE(QFile::exists(queue() + "/" + name));
         EXPECT_TRUE(QFile::exists(queue() + "/" + name + ".plist"));
     }
-    EXPECT_TRUE(noBodiesLeft());
+    EXPECT_TRUE(photosLetGo());
 }
 
 TEST_F(HttpQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
@@ -683,6 +687,7 @@ TEST_F(HttpQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
     QFile photo(path);
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     const QByteArray bytes = photo.readAll();
+    photo.close();
     const int before = sent();
     UploadManager& m = start();
     ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
@@ -700,31 +705,24 @@ TEST_F(HttpQueue, ADroppedConnectionFailsAndTheQueueSendsThePhotoAgain)
     EXPECT_TRUE(requests[1].body.contains(bytes));
     EXPECT_TRUE(requests[1].body.endsWith("--\r\n"));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(noBodiesLeft());
+    EXPECT_TRUE(photosLetGo());
 }
 
-TEST_F(HttpQueue, ABodyThatCannotBeWrittenSaysWhyInTheLogAndTheRow)
+// Nothing of a photo is written on its way out: a cache folder on a full
+// disk (it once held a copy of each request) does not stop an upload, and the
+// service receives the photo whole, once.
+TEST_F(HttpQueue, AFullCacheDiskDoesNotStopAnUpload)
 {
     RUN_IN_MOUNT_NAMESPACE();
-    // The request bodies are written into the caches folder: a disk that
-    // fills while the photo is copied in.
     testsupport::SmallDisk disk(Paths::cachesDirectory(), 256 * 1024);
     ASSERT_TRUE(disk.isMounted());
-    ptptest::LogCapture log;
     destination.autoRetry = false;
-    const QString path = addPhoto("a.jpg");
-    QFile photo(path);
-    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
-    photo.write("\xFF\xD8" + QByteArray(1 << 20, 'y') + "\xFF\xD9");
-    photo.close();
-    UploadManager& m = start();
-    ASSERT_TRUE(waitFor([&] { return m.failedCount() == 1; }));
-    EXPECT_EQ(item("a.jpg")->errorMessage, QStringLiteral("Cannot write temp file: No space left on device"));
-    EXPECT_TRUE(
-        log.messages("upload").contains(QStringLiteral("cannot write the request body: No space left on device")))
-        << log.messages("upload").join('\n').toStdString();
-    EXPECT_EQ(sent(), 0);
-    EXPECT_TRUE(QFile::exists(path));
+    const QByteArray bytes = addCameraPhoto("a.jpg");
+    start();
+    ASSERT_TRUE(waitFor([&] { return sent() == 1 && idleAndEmpty(); }, 30s));
+    EXPECT_TRUE(stub.requests().back().body.contains(bytes));
+    EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
+    EXPECT_TRUE(photosLetGo());
 }
 
 TEST_F(HttpQueue, PauseStopsEverythingAndResumeCarriesOn)
@@ -742,7 +740,7 @@ TEST_F(HttpQueue, PauseStopsEverythingAndResumeCarriesOn)
     EXPECT_EQ(item("a.jpg")->bytesUploaded, 0);
     EXPECT_FALSE(m.byteProgress().has_value());
     EXPECT_FALSE(happensWithin([&] { return sent() > 1; }));
-    EXPECT_TRUE(noBodiesLeft());
+    EXPECT_TRUE(photosLetGo());
     EXPECT_EQ(sent(), 1);
     m.retryFailed(); // nothing failed, and paused: still nothing is sent
     EXPECT_FALSE(happensWithin([&] { return sent() > 1; }));
@@ -903,15 +901,16 @@ TEST_F(HttpQueue, ReassignChangesOnlyTheTopLevelCode)
 
 TEST_F(HttpQueue, ABodyWrittenAheadNeverCarriesStaleData)
 {
-    // The next photo's body is written while the running one is sent.
+    // The next photo's body is made while the running one is sent.
     fault({.delay = 1000ms});
     addPhoto("a.jpg");
     const QString b = addPhoto("b.jpg");
     const QString c = addPhoto("c.jpg");
+    FileEvents bChecked(b, IN_CLOSE_NOWRITE);
     UploadManager& m = start();
     ASSERT_TRUE(waitFor([&] { return sent() == 1; }));
-    // The running photo's body and the next one's, written ahead.
-    ASSERT_TRUE(waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).size() >= 2; }));
+    // The next photo's body is made ahead, its photo read to be checked.
+    ASSERT_TRUE(waitFor([&] { return bChecked.count() > 0; }));
     m.reassignItem(item("b.jpg")->id, "NEW");
     ASSERT_TRUE(waitFor([&] { return sent() == 3 && idleAndEmpty(); }));
     const QList<ServiceStub::Request> requests = stub.requests().mid(stub.requests().size() - 2);
@@ -921,7 +920,7 @@ TEST_F(HttpQueue, ABodyWrittenAheadNeverCarriesStaleData)
     EXPECT_TRUE(requests[1].body.contains("filename=\"c.jpg\""));
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_FALSE(QFile::exists(c));
-    EXPECT_TRUE(noBodiesLeft());
+    EXPECT_TRUE(photosLetGo());
 }
 
 TEST_F(HttpQueue, ARefreshMergesNewPhotosInNameOrderAndDropsVanishedOnes)
@@ -1314,25 +1313,37 @@ TEST_F(HttpQueue, APausedQueueWritesNoBodyAndSendsNothingUntilResumed)
             fault({.delay = 800ms});
         manager = std::make_unique<UploadManager>(destination);
         UploadManager& m = *manager;
-        ASSERT_TRUE(QDir().mkpath(UploadRequest::bodyFolder()));
-        std::unique_ptr<FilesMade> bodiesMade;
+        // The next photos' files, read (to be checked or sent) after the pause;
+        // b.jpg's post may follow a.jpg's answer at once while a.jpg is tidied.
+        std::vector<std::unique_ptr<FileEvents>> reads;
         int sentWhenPaused = -1;
         int mayEnd = 0; // b.jpg, when it may be on its way
+        bool paused = false;
         const auto pause = [&] {
             m.pause();
-            bodiesMade = std::make_unique<FilesMade>(UploadRequest::bodyFolder());
+            paused = true;
+            for (const QString name : {"b.jpg", "c.jpg"}) {
+                if (moment != Moment::tidying || name != QLatin1String("b.jpg"))
+                    reads.push_back(std::make_unique<FileEvents>(queue() + "/" + name, IN_OPEN));
+            }
             sentWhenPaused = sent();
             mayEnd = moment == Moment::tidying && postsOf("b.jpg", before) == 0 ? 1 : 0;
         };
+        const auto readsAfterPause = [&] {
+            int n = 0;
+            for (const auto& r : reads)
+                n += r->count();
+            return n;
+        };
         actWhen("a.jpg", moment, before, pause);
         m.startScanning();
-        ASSERT_TRUE(waitFor([&] { return bodiesMade != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return paused; }));
 
         // The photo on its way ends its phase; nothing else is made or sent.
         EXPECT_FALSE(happensWithin(
-            [&] { return bodiesMade->count() > 0 || sent() > sentWhenPaused + mayEnd || postsOf("c.jpg", before) > 0; },
+            [&] { return readsAfterPause() > 0 || sent() > sentWhenPaused + mayEnd || postsOf("c.jpg", before) > 0; },
             6))
-            << bodiesMade->count() << " bodies made, " << sent() - sentWhenPaused << " posts while paused";
+            << readsAfterPause() << " photos read, " << sent() - sentWhenPaused << " posts while paused";
         EXPECT_EQ(m.state(), UploadManager::ManagerState::paused);
         EXPECT_EQ(m.uploadingCount(), 0);
         EXPECT_TRUE(QFile::exists(queue() + "/c.jpg"));
@@ -1340,7 +1351,7 @@ TEST_F(HttpQueue, APausedQueueWritesNoBodyAndSendsNothingUntilResumed)
         EXPECT_LE(postsOf("b.jpg", before), moment == Moment::tidying ? 1 : 0);
         EXPECT_EQ(QFile::exists(queue() + "/b.jpg"), postsOf("b.jpg", before) == 0);
         EXPECT_EQ(QFile::exists(queue() + "/a.jpg"), moment != Moment::tidying);
-        EXPECT_TRUE(noBodiesLeft());
+        EXPECT_TRUE(photosLetGo());
 
         m.resume();
         ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QDir(queue()).entryList(QDir::Files).isEmpty(); }, 30s));
@@ -1578,11 +1589,13 @@ TEST_F(HttpQueue, APostQueuedBehindTheRunningOneGoesOnlyWhileItIsStillNext)
         const qsizetype before = stub.requests().size();
         addCameraPhoto("a.jpg");
         addCameraPhoto("c.jpg");
+        FileEvents cChecked(queue() + "/c.jpg", IN_CLOSE_NOWRITE);
         fault({.delay = 800ms, .count = 1});
         UploadManager& m = start();
-        // a.jpg is whole at the service, its answer held; c.jpg's body is written and queued behind it.
+        // a.jpg is whole at the service, its answer held; c.jpg's body is made (its photo read to be
+        // checked) and queued behind it.
         ASSERT_TRUE(waitFor([&] { return stub.requests().size() > before; }));
-        ASSERT_TRUE(waitFor([] { return QDir(UploadRequest::bodyFolder()).entryList(QDir::Files).size() >= 2; }));
+        ASSERT_TRUE(waitFor([&] { return cChecked.count() > 0; }));
         QStringList expected{"a.jpg", "b.jpg", "c.jpg"};
         if (change == Change::anEarlierPhotoJoins) {
             addCameraPhoto("b.jpg");
@@ -1599,7 +1612,7 @@ TEST_F(HttpQueue, APostQueuedBehindTheRunningOneGoesOnlyWhileItIsStillNext)
             sentNames << QString::fromUtf8(request.body.mid(at, request.body.indexOf('"', at) - at));
         }
         EXPECT_EQ(sentNames, expected);
-        EXPECT_TRUE(noBodiesLeft());
+        EXPECT_TRUE(photosLetGo());
         manager.reset();
     }
 }
@@ -1641,6 +1654,58 @@ TEST_F(HttpQueue, APauseStopsThePhotoThatFollowedTheLastAnswerAtOnce)
     EXPECT_TRUE(bodies[1].contains("filename=\"b.jpg\""));
     EXPECT_TRUE(bodies[1].contains(second));
     EXPECT_EQ(peer.connections(), 2);
+}
+
+// The photo is read from its own file as it is sent: one written to or
+// replaced meanwhile is never delivered torn (old bytes and new), nor is an
+// old one delivered and the new one then deleted. The post ends before the
+// request is whole, and the automatic retry sends the photo as it is now, once.
+TEST_F(HttpQueue, APhotoChangedWhileItIsSentIsNeverDeliveredTorn)
+{
+    enum class Change { rewrittenInPlace, replaced };
+    for (const Change change : {Change::rewrittenInPlace, Change::replaced}) {
+        SCOPED_TRACE(int(change));
+        destination = makeDestination();
+        std::atomic<bool> readOn{false};
+        // The first connection takes 1 MB of the photo and holds the rest until the photo has changed.
+        PacedPeer peer([&readOn](int connection) {
+            return connection == 0 ? PacedPeer::Conduct{.readsAtMost = 1 << 20, .readsOnWhen = &readOn}
+                                   : PacedPeer::Conduct{};
+        });
+        ASSERT_TRUE(peer.isListening());
+        destination.http = UploadDestination::HTTPConfig{peer.url()};
+        const QByteArray before = addCameraPhoto("a.jpg");
+        const QString path = queue() + "/a.jpg";
+        start();
+        ASSERT_TRUE(waitFor([&] { return peer.read() >= (1 << 20); }));
+
+        QByteArray now = before;
+        if (change == Change::rewrittenInPlace) {
+            // A stretch not yet read, the size the same.
+            now.replace(now.size() - (1 << 20), 4, "TORN");
+            QFile photo(path);
+            ASSERT_TRUE(photo.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(photo.seek(now.size() - (1 << 20)));
+            ASSERT_EQ(photo.write("TORN"), 4);
+        } else {
+            now = cameraPhotoBytes("another", before.size());
+            QFile photo(queue() + "/.a.part");
+            ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+            ASSERT_EQ(photo.write(now), now.size());
+            photo.close();
+            ASSERT_EQ(
+                ::rename(QFile::encodeName(photo.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+        }
+        readOn = true;
+
+        ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && !QFile::exists(path); }, 30s));
+        const QList<QByteArray> bodies = peer.bodies();
+        ASSERT_EQ(bodies.size(), 1);
+        EXPECT_TRUE(bodies[0].contains(now));
+        EXPECT_EQ(peer.connections(), 2); // the first ended with its request part way
+        EXPECT_TRUE(photosLetGo());
+        manager.reset();
+    }
 }
 
 // What reaches the service is the photo byte for byte and its sidecar's
@@ -1691,5 +1756,5 @@ TEST_F(HttpQueue, TheServiceReceivesEachPhotoAndItsSidecarValuesByteForByte)
         EXPECT_EQ(requests[i].body.size(), expected->size());
         EXPECT_TRUE(requests[i].body == *expected);
     }
-    EXPECT_TRUE(noBodiesLeft());
+    EXPECT_TRUE(photosLetGo());
 }

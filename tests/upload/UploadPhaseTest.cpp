@@ -65,10 +65,7 @@ void run(UploadPhase& pipeline, const std::vector<Step>& steps)
     for (const Step& step : steps) {
         switch (step.op) {
         case Op::write: pipeline.setPhase(UploadPhase::WritingBody{idOf(step.item)}); break;
-        case Op::post:
-            pipeline.setPhase(UploadPhase::Posting{
-                idOf(step.item), pathOf(step.item), step.post, std::make_unique<QTemporaryFile>()});
-            break;
+        case Op::post: pipeline.setPhase(UploadPhase::Posting{idOf(step.item), pathOf(step.item), step.post}); break;
         case Op::take: pipeline.takePost(); break;
         case Op::end: pipeline.endPhase(); break;
         case Op::tidy: pipeline.setPhase(UploadPhase::Tidying{idOf(step.item), pathOf(step.item)}); break;
@@ -135,17 +132,14 @@ TEST(UploadPhase, ThePhaseAloneSaysWhichPhotoIsOnItsWayAndWhichIsBeingTidied)
     }
 }
 
-TEST(UploadPhase, TakingThePostHandsOverItsBodyOnce)
+TEST(UploadPhase, TakingThePostHandsItOverOnce)
 {
     UploadPhase pipeline;
-    auto body = std::make_unique<QTemporaryFile>();
-    QTemporaryFile* file = body.get();
-    pipeline.setPhase(UploadPhase::Posting{idOf('a'), pathOf('a'), 7, std::move(body)});
+    pipeline.setPhase(UploadPhase::Posting{idOf('a'), pathOf('a'), 7});
     std::optional<UploadPhase::Posting> taken = pipeline.takePost();
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->post, 7u);
     EXPECT_EQ(taken->photoPath, pathOf('a'));
-    EXPECT_EQ(taken->body.get(), file);
     EXPECT_FALSE(pipeline.takePost());
     // What is left names neither the photo nor a post until the next phase comes.
     EXPECT_TRUE(std::holds_alternative<UploadPhase::Ended>(pipeline.phase()));

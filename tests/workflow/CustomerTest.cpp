@@ -4,6 +4,7 @@
 // Sessions folder, and a built-in camera photo that cannot be stored.
 #include "camera/ScratchFolder.h"
 #include "foundation/ThumbnailStore.h"
+#include "support/CanonManagerProbe.h"
 #include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/SmallDisk.h"
@@ -244,12 +245,12 @@ TEST_F(Customer, TheRawHalfOfARawAndJpegShotIsNeverFiledNorSent)
 {
     CaptureWorkflow& w = makeWithCamera();
     ASSERT_TRUE(logIn(plainAccount()));
-    const QStringList qualities = camera->imageQualityOptions();
+    const QStringList qualities = camera->settingLabels().imageQualityOptions;
     const auto raw = std::find_if(
         qualities.begin(), qualities.end(), [](const QString& label) { return label.startsWith("RAW+"); });
     ASSERT_NE(raw, qualities.end()) << qualities.join(", ").toStdString();
     camera->setImageQuality(*raw);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->imageQuality() == *raw; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return camera->settingLabels().imageQuality == *raw; }, 10s));
     startSession("CUST-A");
     ASSERT_TRUE(shoot());
     const auto rawInScratch = [&] {
@@ -417,7 +418,7 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
     CaptureWorkflow& w = makeWithCamera();
     startSession("CUST-A");
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(camera->decodesArrivals()) << "stored as they come: decoded as they arrive";
+    EXPECT_TRUE(CanonManagerProbe::decodesArrivals(*camera)) << "stored as they come: decoded as they arrive";
     struct Arrival {
         QUuid shot;
         bool busy = false;

@@ -2,6 +2,7 @@
 // service stand-in, capture with the simulated Canon EOS body through the
 // real camera manager, the real compositing, session store, publishing and
 // HTTP upload queue.
+#include "support/CanonManagerProbe.h"
 #include "support/WorkflowRig.h"
 #include "upload/UploadManager.h"
 
@@ -322,12 +323,12 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
 {
     ASSERT_TRUE(logIn(account));
     EXPECT_FALSE(camera->tether().isSessionRunning());
-    EXPECT_FALSE(camera->autoStartSessionOnConnect());
+    EXPECT_FALSE(CanonManagerProbe::autoStartsSession(*camera));
     workflow->entries().setBasecode("SYNC1");
     workflow->entries().submitBasecode();
     EXPECT_TRUE(settle());
     ASSERT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning(); }, 15s));
-    EXPECT_TRUE(camera->autoStartSessionOnConnect());
+    EXPECT_TRUE(CanonManagerProbe::autoStartsSession(*camera));
 
     struct Step {
         const char* name;
@@ -347,7 +348,7 @@ TEST_F(MainRoad, CanonSessionFollowsTheStepAndTheSource)
         SCOPED_TRACE(step.name);
         step.action();
         EXPECT_TRUE(testsupport::waitUntil([&] { return camera->tether().isSessionRunning() == step.running; }, 15s));
-        EXPECT_EQ(camera->autoStartSessionOnConnect(), step.running);
+        EXPECT_EQ(CanonManagerProbe::autoStartsSession(*camera), step.running);
     }
     EXPECT_EQ(workflow->camera().cameraSource(), CameraSource::ptpCamera);
 }
@@ -376,7 +377,7 @@ TEST_F(MainRoad, TetheredPhotoDuringCompositingWaitsItsTurn)
     startSession("QUEUE1");
     CompositingController* first = composeOne();
     ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(camera->decodesArrivals()) << "the compositing screen decodes the photo itself";
+    EXPECT_FALSE(CanonManagerProbe::decodesArrivals(*camera)) << "the compositing screen decodes the photo itself";
 
     camera->captureAndDownload(); // the body's own shutter button
     ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->pipeline().pendingComposites().size() == 2; }, 20s));

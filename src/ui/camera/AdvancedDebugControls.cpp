@@ -1,7 +1,9 @@
 #include "ui/camera/AdvancedDebugControls.h"
 
-#include "camera/CanonCameraManager.h"
 #include "camera/CanonDebugCommands.h"
+#include "camera/CanonTetherSession.h"
+#include "camera/CanonTethering.h"
+#include "ptp/PTPCameraManaging.h"
 #include "ui/common/TextStyles.h"
 #include "ui/common/ThemePalette.h"
 
@@ -13,7 +15,7 @@
 namespace {
 
 using Command = void (CanonDebugCommands::*)();
-using ManagerCommand = void (CanonCameraManager::*)();
+using ManagerCommand = void (PTPCameraManaging::*)();
 
 struct Control {
     const char* label;
@@ -45,7 +47,7 @@ const std::vector<Section>& sections()
                 {{"SD + SDRAM (=5)", &M::debugSetCaptureDestBothCard1},
                     {"SD + SDRAM (=6)", &M::debugSetCaptureDestBoth}}}},
         {"Capture",
-            {{{"Shoot", nullptr, &CanonCameraManager::takePicture}, {"Shoot Only", &M::debugShootOnly},
+            {{{"Shoot", nullptr, &PTPCameraManaging::takePicture}, {"Shoot Only", &M::debugShootOnly},
                 {"Download All", &M::debugDownloadAll}}}},
         {"Handle Inspection",
             {{{"Collect (", &M::debugCollectHandles}, {"DL Collected", &M::debugDownloadCollected},
@@ -67,10 +69,10 @@ const std::vector<Section>& sections()
 
 } // namespace
 
-AdvancedDebugControls::AdvancedDebugControls(CanonDebugCommands commands, QWidget* parent)
+AdvancedDebugControls::AdvancedDebugControls(CanonTethering& tethering, QWidget* parent)
     : QWidget(parent)
-    , m_commands(commands)
-    , m_camera(commands.camera())
+    , m_commands(tethering.debugCommands())
+    , m_tethering(tethering)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +100,7 @@ AdvancedDebugControls::AdvancedDebugControls(CanonDebugCommands commands, QWidge
                     if (command)
                         (m_commands.*command)();
                     else
-                        (m_camera.*managerCommand)();
+                        (m_tethering.camera().*managerCommand)();
                 });
                 if (command == &CanonDebugCommands::debugCollectHandles)
                     m_collect = button;
@@ -109,14 +111,15 @@ AdvancedDebugControls::AdvancedDebugControls(CanonDebugCommands commands, QWidge
         }
         column->addLayout(block);
     }
-    connect(&m_camera.tether(), &CanonTetherSession::handlesChanged, this, &AdvancedDebugControls::updateCollectLabel);
+    connect(
+        &m_tethering.tether(), &CanonTetherSession::handlesChanged, this, &AdvancedDebugControls::updateCollectLabel);
     updateCollectLabel();
 }
 
 void AdvancedDebugControls::updateCollectLabel()
 {
-    m_collect->setText(
-        QStringLiteral("Collect (") + QString::number(m_camera.tether().collectedHandles().size()) + QLatin1Char(')'));
+    m_collect->setText(QStringLiteral("Collect (") + QString::number(m_tethering.tether().collectedHandles().size())
+        + QLatin1Char(')'));
 }
 
 QPushButton* AdvancedDebugControls::button(const QString& label) const

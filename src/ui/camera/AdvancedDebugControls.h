@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class CanonCameraManager;
+class CanonTethering;
 class QPushButton;
 
 /// The step-by-step camera controls folded away in the tether screen's
@@ -14,7 +14,7 @@ class QPushButton;
 class AdvancedDebugControls final : public QWidget {
     Q_OBJECT
 public:
-    explicit AdvancedDebugControls(CanonDebugCommands commands, QWidget* parent = nullptr);
+    explicit AdvancedDebugControls(CanonTethering& tethering, QWidget* parent = nullptr);
 
     /// The button labelled `label` (the Collect button by its prefix "Collect ("); null when none.
     QPushButton* button(const QString& label) const;
@@ -25,6 +25,6 @@ private:
     void updateCollectLabel();
 
     CanonDebugCommands m_commands;
-    CanonCameraManager& m_camera;
+    CanonTethering& m_tethering;
     QPushButton* m_collect = nullptr;
 };

@@ -149,7 +149,8 @@ void NikonSettingsPanel::apply(Setting setting)
 
 void NikonSettingsPanel::update()
 {
-    const QString values[] = {m_camera.aperture(), m_camera.shutterSpeed(), m_camera.iso(), m_camera.whiteBalance()};
+    const CameraSettingLabels& labels = m_camera.settingLabels();
+    const QString values[] = {labels.aperture, labels.shutterSpeed, labels.iso, labels.whiteBalance};
     for (int i = aperture; i <= whiteBalance; ++i)
         m_values[i]->setText(values[i]);
 }

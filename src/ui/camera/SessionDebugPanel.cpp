@@ -1,8 +1,10 @@
 #include "ui/camera/SessionDebugPanel.h"
 
-#include "camera/CanonCameraManager.h"
+#include "camera/CanonTetherSession.h"
+#include "camera/CanonTethering.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
+#include "ptp/PTPCameraManaging.h"
 #include "ui/camera/AdvancedDebugControls.h"
 #include "ui/camera/PulsingDot.h"
 #include "ui/common/BusySpinner.h"
@@ -39,10 +41,10 @@ QColor toneColor(TetherStatusTexts::SessionPill::Tone tone)
 
 } // namespace
 
-SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent)
+SessionDebugPanel::SessionDebugPanel(CanonTethering& tethering, QWidget* parent)
     : QWidget(parent)
-    , m_camera(camera)
-    , m_commands(camera)
+    , m_tethering(tethering)
+    , m_commands(tethering.debugCommands())
     , m_pillFrame(new QWidget(this))
     , m_spinner(new ui::SpinnerWidget(m_pillFrame))
     , m_dot(new PulsingDot(::palette(ThemeManager::shared().current()).statusSuccess, m_pillFrame))
@@ -53,7 +55,7 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     , m_stop(new QPushButton(QStringLiteral("\u23F9 Stop Session"), this))
     , m_toggle(new QToolButton(this))
     , m_scroll(new QScrollArea(this))
-    , m_advanced(new AdvancedDebugControls(m_commands, this))
+    , m_advanced(new AdvancedDebugControls(tethering, this))
     , m_status(new QLabel(this))
 {
     m_dot->setObjectName(QStringLiteral("pillDot"));
@@ -144,10 +146,10 @@ SessionDebugPanel::SessionDebugPanel(CanonCameraManager& camera, QWidget* parent
     column->addWidget(m_status);
     setExpanded(false);
 
-    connect(&m_camera.tether(), &CanonTetherSession::runningChanged, this, &SessionDebugPanel::updatePill);
-    connect(&m_camera.tether(), &CanonTetherSession::handlesChanged, this, &SessionDebugPanel::updatePill);
-    connect(&m_camera, &PTPCameraManaging::isDownloadingChanged, this, &SessionDebugPanel::updatePill);
-    connect(&m_camera, &CanonCameraManager::debugLogChanged, this, &SessionDebugPanel::updateStatus);
+    connect(&m_tethering.tether(), &CanonTetherSession::runningChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_tethering.tether(), &CanonTetherSession::handlesChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_tethering.camera(), &PTPCameraManaging::isDownloadingChanged, this, &SessionDebugPanel::updatePill);
+    connect(&m_tethering.tether(), &CanonTetherSession::debugLogChanged, this, &SessionDebugPanel::updateStatus);
     connect(&ThemeManager::shared(), &ThemeManager::changed, this, &SessionDebugPanel::updatePill);
     updatePill();
     updateStatus();
@@ -167,9 +169,9 @@ bool SessionDebugPanel::isAdvancedExpanded() const
 
 void SessionDebugPanel::updatePill()
 {
-    m_pill = TetherStatusTexts::sessionPill(m_camera.tether().isCollectorRunning(),
-        m_camera.tether().isDownloaderRunning(), m_camera.isDownloading(),
-        int(m_camera.tether().downloadQueue().size()));
+    m_pill = TetherStatusTexts::sessionPill(m_tethering.tether().isCollectorRunning(),
+        m_tethering.tether().isDownloaderRunning(), m_tethering.camera().isDownloading(),
+        int(m_tethering.tether().downloadQueue().size()));
     using Indicator = TetherStatusTexts::SessionPill::Indicator;
     const QColor color = toneColor(m_pill.tone);
     m_spinner->setVisible(m_pill.indicator == Indicator::spinner);
@@ -207,7 +209,7 @@ QString SessionDebugPanel::pillText() const
 
 void SessionDebugPanel::updateStatus()
 {
-    const QString text = m_camera.debugLog();
+    const QString text = m_tethering.tether().debugLog();
     m_status->setText(text);
     m_status->setVisible(!text.isEmpty());
 }

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class AdvancedDebugControls;
-class CanonCameraManager;
+class CanonTethering;
 class PulsingDot;
 class QLabel;
 class QPushButton;
@@ -25,7 +25,7 @@ public:
     static constexpr int kAdvancedMaxHeight = 360;
     static constexpr int kStatusLines = 3;
 
-    explicit SessionDebugPanel(CanonCameraManager& camera, QWidget* parent = nullptr);
+    explicit SessionDebugPanel(CanonTethering& tethering, QWidget* parent = nullptr);
 
     /// What the pill shows now.
     QString pillText() const;
@@ -38,7 +38,7 @@ private:
     void updateStatus();
     void setExpanded(bool expanded);
 
-    CanonCameraManager& m_camera;
+    CanonTethering& m_tethering;
     CanonDebugCommands m_commands;
     TetherStatusTexts::SessionPill m_pill;
     QWidget* m_pillFrame;

@@ -1,6 +1,6 @@
 #include "ui/camera/TetheredCaptureView.h"
 
-#include "camera/CanonCameraManager.h"
+#include "camera/CanonTethering.h"
 #include "camera/LiveViewController.h"
 #include "presentation/ThemeColors.h"
 #include "presentation/ThemeManager.h"
@@ -34,7 +34,7 @@ constexpr double kCornerRadius = 16;
 /// The latest photo in a frame that keeps its ratio and fits the space offered.
 class PreviewArea final : public QWidget {
 public:
-    PreviewArea(TetheredCaptureView* view, CanonCameraManager& camera)
+    PreviewArea(TetheredCaptureView* view, PTPCameraManaging& camera)
         : QWidget(view)
         , m_view(view)
         , m_camera(camera)
@@ -95,7 +95,7 @@ protected:
 
 private:
     TetheredCaptureView* m_view;
-    CanonCameraManager& m_camera;
+    PTPCameraManaging& m_camera;
 };
 
 QPushButton* smallBorderedButton(const QString& symbol, const QString& text, QWidget* parent)
@@ -188,11 +188,12 @@ void ShutterButton::paintEvent(QPaintEvent*)
     painter.drawEllipse(QPointF(0, 0), 36, 36);
 }
 
-TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* parent)
+TetheredCaptureView::TetheredCaptureView(CanonTethering& tethering, QWidget* parent)
     : QWidget(parent)
-    , m_camera(camera)
+    , m_tethering(tethering)
+    , m_camera(tethering.camera())
     , m_error(new QLabel(this))
-    , m_panel(new SessionDebugPanel(camera, this))
+    , m_panel(new SessionDebugPanel(tethering, this))
     , m_shutter(new ShutterButton(this))
     , m_photos(smallBorderedButton(QStringLiteral("square.grid.2x2"), QString(), this))
     , m_reveal(smallBorderedButton(QStringLiteral("folder"), QStringLiteral("Reveal"), this))
@@ -203,7 +204,7 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     m_panel->setObjectName(QStringLiteral("sessionPanel"));
     m_photos->setObjectName(QStringLiteral("photosButton"));
     setMinimumSize(480, 600);
-    m_preview = new PreviewArea(this, camera);
+    m_preview = new PreviewArea(this, m_camera);
     m_preview->setObjectName(QStringLiteral("previewArea"));
 
     auto* strip = new QHBoxLayout;
@@ -269,13 +270,13 @@ TetheredCaptureView::TetheredCaptureView(CanonCameraManager& camera, QWidget* pa
     connect(m_shutter, &QAbstractButton::clicked, this, &TetheredCaptureView::triggerShutter);
     connect(m_photos, &QPushButton::clicked, this, &TetheredCaptureView::openSavedPhotos);
     connect(m_liveView, &QPushButton::clicked, this, [this] {
-        auto* sheet = new CanonLivePreviewView(m_camera.liveViewLink(), {}, {}, window());
+        auto* sheet = new CanonLivePreviewView(m_tethering.liveViewLink(), {}, {}, window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     });
     // Opens the download folder itself in the file manager; no feedback when it cannot.
     connect(m_reveal, &QPushButton::clicked, this,
-        [] { QDesktopServices::openUrl(QUrl::fromLocalFile(CanonCameraManager::saveDirectory())); });
+        [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_tethering.photoFolder())); });
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &TetheredCaptureView::updatePhoto);
     new ui::CapturedImageWatch(m_camera, *this);
     // A press from another screen (Home, the live view) shows here too.
@@ -329,10 +330,10 @@ void TetheredCaptureView::openSavedPhotos()
 
 void TetheredCaptureView::triggerShutter()
 {
-    m_camera.clearLastErrorMessage();
+    m_tethering.clearLastErrorMessage();
     m_capturing = true;
     m_shutter->setCapturing(true);
-    m_camera.captureAndDownload(this, [this] {
+    m_tethering.captureAndDownload(this, [this] {
         QTimer::singleShot(kShutterSettleMs, this, [this] {
             m_capturing = false;
             m_shutter->setCapturing(m_camera.isCapturing());
@@ -352,7 +353,8 @@ void TetheredCaptureView::updatePhoto()
 
 void TetheredCaptureView::updateSettings()
 {
-    const QString values[] = {m_camera.aperture(), m_camera.shutterSpeed(), m_camera.iso(), m_camera.whiteBalance()};
+    const CameraSettingLabels& labels = m_camera.settingLabels();
+    const QString values[] = {labels.aperture, labels.shutterSpeed, labels.iso, labels.whiteBalance};
     for (int i = 0; i < m_pills.size(); ++i)
         m_pills[i]->setValue(values[i]);
 }

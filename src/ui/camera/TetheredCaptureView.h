@@ -7,7 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
-class CanonCameraManager;
+class CanonTethering;
+class PTPCameraManaging;
 class QLabel;
 class QPushButton;
 class SessionDebugPanel;
@@ -51,7 +52,7 @@ public:
     /// The pause after a release before the shutter can be pressed again.
     static constexpr int kShutterSettleMs = 600;
 
-    explicit TetheredCaptureView(CanonCameraManager& camera, QWidget* parent = nullptr);
+    explicit TetheredCaptureView(CanonTethering& tethering, QWidget* parent = nullptr);
 
     /// Width over height of the preview frame: the latest photo's, else 1.5.
     double imageAspectRatio() const;
@@ -68,7 +69,8 @@ private:
     void updateSettings();
     void updateError();
 
-    CanonCameraManager& m_camera;
+    CanonTethering& m_tethering;
+    PTPCameraManaging& m_camera;
     QWidget* m_preview;
     QList<SettingPill*> m_pills;
     QLabel* m_error;

@@ -1,7 +1,6 @@
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 
 #include "presentation/PhotoGridModel.h"
-#include "service/ImageResourceCache.h"
 #include "ui/common/DefaultButton.h"
 #include "ui/common/Sheet.h"
 #include "ui/common/TextStyles.h"
@@ -26,9 +25,10 @@ QString idText(const TemplateSet& set)
 } // namespace
 
 CaptureTemplatePickerSheet::CaptureTemplatePickerSheet(
-    QList<TemplateSet> sets, std::optional<TemplateSet> selected, QWidget* parent)
+    QList<TemplateSet> sets, std::optional<TemplateSet> selected, ReadPreview readPreview, QWidget* parent)
     : QDialog(parent)
     , m_sets(std::move(sets))
+    , m_readPreview(std::move(readPreview))
     , m_model(new PhotoGridModel(
           [this](const QString& id) -> std::optional<QImage> {
               const auto found = m_backgrounds.constFind(id);
@@ -159,21 +159,19 @@ void CaptureTemplatePickerSheet::requestBackground(const QString& id)
     if (m_backgrounds.contains(id) || m_loading.contains(id))
         return;
     m_loading.insert(id);
-    QString subfolder;
-    for (const TemplateSet& set : std::as_const(m_sets))
-        if (idText(set) == id)
-            subfolder = set.subfolder();
+    std::optional<TemplateSet> set;
+    for (const TemplateSet& each : std::as_const(m_sets))
+        if (idText(each) == id)
+            set = each;
     // Decoding a cache picture per cell would hold up the sheet; it is read on the pool.
     auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
     connect(watcher, &QFutureWatcher<std::optional<QImage>>::finished, this, [this, watcher, id] {
-        std::optional<QImage> image = watcher->result();
-        if (image && image->width() > 720)
-            *image = image->scaledToWidth(720, Qt::SmoothTransformation);
+        const std::optional<QImage> image = watcher->result();
         m_loading.remove(id);
         m_backgrounds.insert(id, image && !image->isNull() ? image : std::nullopt);
         m_model->thumbnailChanged(id);
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run(
-        [subfolder] { return ImageResourceCache::loadTemplate(subfolder, QStringLiteral("bglandscape")); }));
+        [read = m_readPreview, set]() -> std::optional<QImage> { return set && read ? read(*set) : std::nullopt; }));
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class PhotoGrid;
@@ -15,8 +16,8 @@ class PhotoGridModel;
 class QPushButton;
 
 /// "Choose Template": the account's template sets in the shared photo grid,
-/// each with its landscape background from the image cache (read off the GUI
-/// thread) and its title; the chosen one is ringed. A click reports the choice
+/// each with its picture (read off the GUI thread by the job its presenter
+/// gives) and its title; the chosen one is ringed. A click reports the choice
 /// at once; "Continue" (enabled while the presenter holds a choice) reports
 /// and then closes the sheet; "Cancel" only closes it. The keyboard starts on
 /// the sets; Return there chooses the set it is on and continues.
@@ -28,7 +29,11 @@ public:
     static constexpr double kTemplateSpacing = 12;
     static constexpr double kTemplateAspect = 4.0 / 3.0;
 
-    CaptureTemplatePickerSheet(QList<TemplateSet> sets, std::optional<TemplateSet> selected, QWidget* parent = nullptr);
+    /// Reads the picture of a set, none when it has none; run on the pool.
+    using ReadPreview = std::function<std::optional<QImage>(const TemplateSet&)>;
+
+    CaptureTemplatePickerSheet(QList<TemplateSet> sets, std::optional<TemplateSet> selected, ReadPreview readPreview,
+        QWidget* parent = nullptr);
 
     /// The presenter's choice, as it stands now.
     void setSelected(const std::optional<TemplateSet>& selected);
@@ -51,6 +56,7 @@ private:
     void requestBackground(const QString& id);
 
     QList<TemplateSet> m_sets;
+    ReadPreview m_readPreview;
     std::optional<TemplateSet> m_selected;
     QHash<QString, std::optional<QImage>> m_backgrounds;
     QSet<QString> m_loading;

@@ -279,8 +279,8 @@ QDialog* CaptureView::makeSheet(CaptureSheet sheet)
         return dialog;
     }
     case CaptureSheet::templatePicker: {
-        auto* dialog = new CaptureTemplatePickerSheet(
-            m_workflow.camera().templateSets(), m_workflow.login().selectedTemplateSet(), window());
+        auto* dialog = new CaptureTemplatePickerSheet(m_workflow.camera().templateSets(),
+            m_workflow.login().selectedTemplateSet(), &CaptureCamera::templatePreview, window());
         connect(dialog, &CaptureTemplatePickerSheet::templateSetChosen, w,
             [w](const TemplateSet& set) { w->camera().selectTemplateSet(set); });
         connect(dialog, &CaptureTemplatePickerSheet::continued, &w->camera(), &CaptureCamera::continueTemplatePicker);

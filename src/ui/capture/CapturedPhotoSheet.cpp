@@ -15,8 +15,7 @@ UnifiedPhotoInfo CapturedPhotoInspectorSheet::info(const CapturedPhoto& photo)
     if (photo.size.isValid())
         info.dimensions = photo.size;
     info.capturedDate = photo.date;
-    // The sidecar lies under the JPEG's whole name, extension included.
-    PhotoInfoReader::SidecarRows rows = PhotoInfoReader::plistInfo(photo.fileURL + QStringLiteral(".plist"));
+    PhotoInfoReader::SidecarRows rows = PhotoInfoReader::plistInfo(CaptureSessionStore::sidecarPath(photo.fileURL));
     info.extraRows = std::move(rows.extraRows);
     info.compositeRows = std::move(rows.compositeRows);
     info.colorRows = std::move(rows.colorRows);

@@ -150,9 +150,10 @@ void CameraSettingsPanel::refresh()
     m_manufacturer->setText(orUnknown(m_manager.cameraManufacturer()));
     m_model->setText(orUnknown(m_manager.cameraName()));
     m_images->setText(QString::number(m_manager.items().size()));
-    m_aperture->showValue(m_manager.aperture(), m_manager.apertureOptions());
-    m_shutter->showValue(m_manager.shutterSpeed(), m_manager.shutterSpeedOptions());
-    m_iso->showValue(m_manager.iso(), m_manager.isoOptions());
-    m_whiteBalance->showValue(m_manager.whiteBalance(), m_manager.whiteBalanceOptions());
-    m_quality->showValue(m_manager.imageQuality(), m_manager.imageQualityOptions());
+    const CameraSettingLabels& labels = m_manager.settingLabels();
+    m_aperture->showValue(labels.aperture, labels.apertureOptions);
+    m_shutter->showValue(labels.shutterSpeed, labels.shutterSpeedOptions);
+    m_iso->showValue(labels.iso, labels.isoOptions);
+    m_whiteBalance->showValue(labels.whiteBalance, labels.whiteBalanceOptions);
+    m_quality->showValue(labels.imageQuality, labels.imageQualityOptions);
 }

@@ -1,10 +1,12 @@
 #include "ui/shell/ContentView.h"
 
-#include "camera/CanonCameraManager.h"
+#include "camera/CanonTetherSession.h"
+#include "camera/CanonTethering.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
 #include "foundation/StandardOutput.h"
 #include "presentation/ThemeManager.h"
+#include "ptp/PTPCameraManaging.h"
 #include "service/DeepLinkManager.h"
 #include "ui/capture/CaptureView.h"
 #include "ui/common/Icons.h"
@@ -50,7 +52,7 @@ public:
 } // namespace
 
 ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory betaContent,
-    SettingsContentFactory settingsContent, CanonCameraManager* camera, FoldersContentFactory foldersContent,
+    SettingsContentFactory settingsContent, HomeTabCamera camera, FoldersContentFactory foldersContent,
     HomeBannersFactory homeBanners, QWidget* parent)
     : QWidget(parent)
     , m_tabs(new QTabWidget(this))
@@ -70,14 +72,14 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
     // The Home tab is the capture workflow; an opened login link reaches its login.
     CaptureWorkflow::Dependencies dependencies;
     dependencies.deepLinks = &DeepLinkManager::shared();
-    dependencies.camera = camera;
+    dependencies.camera = camera.manager;
     m_workflow = new CaptureWorkflow(std::move(dependencies), this);
     CaptureView::Options options;
     options.cameraAvailable = VideoCameraSource::isCameraAvailable();
-    if (camera) {
-        options.camera = camera;
-        options.tether = &camera->tether();
-        options.liveView = [camera] { return camera->liveViewLink(); };
+    if (CanonTethering* tethering = camera.tethering) {
+        options.camera = &tethering->camera();
+        options.tether = &tethering->tether();
+        options.liveView = [tethering] { return tethering->liveViewLink(); };
     }
     // The camera and queue banners stand on the login and base-code steps.
     options.banners = homeBanners ? homeBanners() : nullptr;

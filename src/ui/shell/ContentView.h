@@ -10,9 +10,17 @@
 #include <optional>
 
 class CanonCameraManager;
+class CanonTethering;
 class CaptureView;
 class CaptureWorkflow;
 class QTabWidget;
+
+/// The Canon body of the Home tab: the manager its capture workflow drives, and the same
+/// manager as the screens reach it. Both null without one.
+struct HomeTabCamera {
+    CanonCameraManager* manager = nullptr;
+    CanonTethering* tethering = nullptr;
+};
 
 /// The root of the main window: the four tabs, the camera sheet, and the
 /// hand-over of a login URL to the Home tab.
@@ -32,9 +40,8 @@ public:
     using FoldersContentFactory = std::function<QWidget*(CaptureWorkflow* workflow)>;
     /// Makes the strip of status banners above the Home tab; none leaves none.
     using HomeBannersFactory = std::function<QWidget*()>;
-    /// `camera` is the Canon manager the Home tab's capture workflow drives; none without one.
     explicit ContentView(CameraContentFactory cameraContent = {}, BetaContentFactory betaContent = {},
-        SettingsContentFactory settingsContent = {}, CanonCameraManager* camera = nullptr,
+        SettingsContentFactory settingsContent = {}, HomeTabCamera camera = {},
         FoldersContentFactory foldersContent = {}, HomeBannersFactory homeBanners = {}, QWidget* parent = nullptr);
 
     Tab tab() const;

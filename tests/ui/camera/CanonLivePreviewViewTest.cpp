@@ -180,7 +180,8 @@ TEST_F(CanonLivePreviewViewTest, TakePhotoBringsThePhotoInWithoutASessionStarted
     });
 
     uitest::named<QPushButton>(shown, "takePhotoButton")->click();
-    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; })) << manager->debugLog().toStdString();
+    ASSERT_TRUE(runUntil([&] { return manager->savedPhotoCount() == 1; }))
+        << manager->tether().debugLog().toStdString();
     const QString saved = manager->savedPhotoURLs().value(0);
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(scratch()).absoluteFilePath());

@@ -251,7 +251,7 @@ TEST_F(TetherScreenTest, AHandleThatAlwaysFailsNeverHoldsUpTheNextPhoto)
     ASSERT_TRUE(runUntil([&] {
         attemptsBeforeNext = attemptsOnDamaged();
         return manager->savedPhotoCount() == 1;
-    })) << manager->debugLog().toStdString();
+    })) << manager->tether().debugLog().toStdString();
     // The damaged photo went behind the next one after its first failure.
     EXPECT_EQ(attemptsBeforeNext, 1);
     EXPECT_TRUE(QFileInfo(manager->savedPhotoURLs().first()).fileName().endsWith(QString::asprintf("_%08X.jpg", next)));
@@ -273,7 +273,7 @@ TEST_F(TetherScreenTest, UnpluggingTheCameraDuringDLCollectedEndsTheDrain)
     body->vanishDuring(CanonEOSOpcode::getObject, 1000);
     advanced(u"DL Collected"_s)->click();
     ASSERT_TRUE(runUntil([&] { return manager->connectionState() == PTPConnectionState::searching(); }));
-    ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->debugLog().toStdString();
+    ASSERT_TRUE(runUntil([&] { return !manager->isDownloading(); }, 30s)) << manager->tether().debugLog().toStdString();
     // The transfer the cable cut is no failure of the photo: it waits for the camera's return.
     EXPECT_EQ(panel().statusLine().toStdString(), "Downloaded 0 collected (in 1 drain pass), stopped: camera gone");
     EXPECT_EQ(panel().pillText(), u"Idle \u2014 click Start Session"_s);
@@ -504,7 +504,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     auto* spinner = uitest::named<QWidget>(roll, "downloadSpinner");
     EXPECT_TRUE(downloadAll->isVisible() && downloadAll->isEnabled());
     EXPECT_FALSE(spinner->isVisible());
-    EXPECT_TRUE(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(CanonManagerProbe::cameraRollFolder()).entryList(QDir::Files).isEmpty());
 
     // While the download runs, the button gives way to the spinner.
     downloadAll->click();
@@ -514,7 +514,7 @@ TEST_F(TetherScreenTest, CameraRollListsTheCardAndDownloadsItAll)
     EXPECT_FALSE(downloadAll->isEnabled());
     EXPECT_TRUE(spinner->isVisible());
     ASSERT_TRUE(runUntil([&] { return downloadAll->isVisible(); }));
-    EXPECT_EQ(QDir(CanonCameraManager::cameraRollDownloadDirectory()).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(CanonManagerProbe::cameraRollFolder()).entryList(QDir::Files).size(), 3);
     EXPECT_TRUE(downloadAll->isEnabled());
     EXPECT_FALSE(spinner->isVisible());
 

@@ -511,7 +511,7 @@ TEST_F(CaptureStripTest, TemplatePickerRingsTheChoiceAndContinuesWithAnyChoice)
         set.displayTitle = QString::fromLatin1(title);
         sets.append(set);
     }
-    CaptureTemplatePickerSheet sheet(sets, std::nullopt);
+    CaptureTemplatePickerSheet sheet(sets, std::nullopt, &CaptureCamera::templatePreview);
     sheet.show();
     EXPECT_FALSE(uitest::named<QPushButton>(sheet, "continueButton")->isEnabled());
     EXPECT_EQ(sheet.ringedRow(), std::nullopt);

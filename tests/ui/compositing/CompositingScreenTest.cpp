@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -77,10 +79,11 @@ QImage sampleTemplate()
 
 class CompositingScreen : public ::testing::Test {
 protected:
-    std::unique_ptr<CompositingController> start(bool withBackground, bool cutOut = true)
+    std::unique_ptr<CompositingController> start(
+        bool withBackground, bool cutOut = true, QString modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL))
     {
         CompositingController::Options options;
-        options.modelPath = QStringLiteral(QUORVEX_SEGMENTATION_MODEL);
+        options.modelPath = std::move(modelPath);
         options.cutOut = cutOut;
         options.jobStore = JobStore(dir.filePath(QStringLiteral("Jobs")));
         auto controller = std::make_unique<CompositingController>(std::move(options));
@@ -222,6 +225,65 @@ TEST_F(CompositingScreen, WithoutABackgroundTheOriginalCanBeKept)
     EXPECT_TRUE(outcome.keepOriginal);
     EXPECT_EQ(outcome.failure, QStringLiteral("Background template image not found"));
     EXPECT_EQ(outcome.originalPhotoPath, testsupport::fixturePath(QStringLiteral("segmentation/astronaut.png")));
+}
+
+// A broken install is said on the screen, never hidden behind an uncut composite: the
+// operator reads why, and can still keep the original.
+TEST_F(CompositingScreen, ABrokenModelIsSaidAndTheOriginalCanBeKept)
+{
+    const QDir shipped = QFileInfo(QStringLiteral(QUORVEX_SEGMENTATION_MODEL)).dir();
+    const auto install = [&](const QString& folder, const QStringList& networks, qsizetype cutModelTo = -1) {
+        EXPECT_TRUE(dir.mkpath(folder));
+        for (const QString& name : networks) {
+            QFile from(shipped.filePath(name));
+            EXPECT_TRUE(from.open(QIODevice::ReadOnly)) << name.toStdString();
+            QByteArray bytes = from.readAll();
+            if (cutModelTo >= 0 && name == u"selfie_segmentation.onnx")
+                bytes.truncate(cutModelTo);
+            QFile to(dir.filePath(folder + u'/' + name));
+            EXPECT_TRUE(to.open(QIODevice::WriteOnly));
+            EXPECT_EQ(to.write(bytes), bytes.size());
+        }
+        return dir.filePath(folder + QStringLiteral("/selfie_segmentation.onnx"));
+    };
+    const QString model = QStringLiteral("selfie_segmentation.onnx");
+    const QString pose = QStringLiteral("pose_segmentation.onnx");
+    struct Case {
+        const char* what;
+        QString modelPath;
+        const char* reasonHas;
+    };
+    const Case cases[] = {
+        {"no model installed", install(QStringLiteral("none"), {}), "is missing"},
+        {"the model cut short", install(QStringLiteral("short"), {model, pose}, 4096), "cannot be read"},
+        {"the model without its pose network", install(QStringLiteral("noPose"), {model}), "is missing"},
+        {"the model without its person detector", install(QStringLiteral("noDetector"), {model, pose}), "is missing"},
+    };
+    const QString said = QStringLiteral("The person segmentation model is not installed correctly: ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto controller = start(true, true, c.modelPath);
+        TemplateCompositingView view(*controller);
+        view.show();
+        settle(*controller);
+        EXPECT_EQ(controller->stage(), Stage::failed);
+        const QStringList texts = previewTexts(view);
+        ASSERT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts[0].startsWith(said)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromLatin1(c.reasonHas))) << texts[0].toStdString();
+        EXPECT_TRUE(uitest::named<CompositePreview>(view, "preview")->compositeRect().isEmpty());
+        EXPECT_EQ(view.button(QStringLiteral("save"))->text(), QStringLiteral("Save Original"));
+        if (&c == &cases[0]) {
+            EXPECT_TRUE(uitest::screenshot(view, QStringLiteral("compositing-screen-broken-model")));
+        }
+        QSignalSpy finished(controller.get(), &CompositingController::finished);
+        view.button(QStringLiteral("save"))->click();
+        ASSERT_EQ(finished.size(), 1);
+        const auto outcome = finished[0][0].value<CompositingOutcome>();
+        EXPECT_FALSE(outcome.composite);
+        EXPECT_TRUE(outcome.keepOriginal);
+        EXPECT_TRUE(outcome.failure.startsWith(said)) << outcome.failure.toStdString();
+    }
 }
 
 TEST_F(CompositingScreen, ClosingOrDecliningDeliversNothing)

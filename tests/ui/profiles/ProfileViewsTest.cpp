@@ -324,7 +324,7 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
 {
     connectCamera();
     EXPECT_EQ(uitest::named<QLabel>(panel, "modelLabel")->text(), manager->cameraName());
-    const QString before = manager->iso();
+    const QString before = manager->settingLabels().iso;
     EXPECT_EQ(isoButton()->text(), before);
     // The menu offers the camera's values with the current one ticked.
     QStringList options;
@@ -334,7 +334,7 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
         if (!entry->icon().isNull())
             ticked << entry->text();
     }
-    EXPECT_EQ(options, manager->isoOptions());
+    EXPECT_EQ(options, manager->settingLabels().isoOptions);
     EXPECT_EQ(ticked, QStringList{before});
     ASSERT_GT(options.size(), 2);
     const QString chosen = options.at(options.indexOf(before) == 1 ? 2 : 1);
@@ -356,7 +356,7 @@ TEST_F(CameraSettingsPanelTest, APickerChangesTheBodyAndTheProfileRoundTrips)
     chooseISO(before);
     ASSERT_TRUE(runUntil([&] { return isoButton()->text() == before; }));
     action(list.menuOfRow(0), u"Apply"_s)->trigger();
-    ASSERT_TRUE(runUntil([&] { return isoButton()->text() == chosen && manager->iso() == chosen; }));
+    ASSERT_TRUE(runUntil([&] { return isoButton()->text() == chosen && manager->settingLabels().iso == chosen; }));
     EXPECT_EQ(body->propertyValue(CanonProperty::iso), std::uint32_t(CanonISOValues::raw(chosen).value()));
 
     uitest::inLightAndDark(u"camera-settings"_s, [&](const QString& shot) {
@@ -373,8 +373,10 @@ TEST_F(CameraSettingsPanelTest, EachPickerChangesItsOwnSettingAndNoOther)
     connectCamera();
     body->turnModeDial(3);
     manager->refreshAllSettings();
-    ASSERT_TRUE(
-        runUntil([&] { return !manager->apertureOptions().isEmpty() && !manager->shutterSpeedOptions().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] {
+        return !manager->settingLabels().apertureOptions.isEmpty()
+            && !manager->settingLabels().shutterSpeedOptions.isEmpty();
+    }));
     struct Row {
         const char* picker;
         std::uint16_t code;
