@@ -6,7 +6,8 @@
 // goes first changing each round, so that a machine other work loads weighs
 // on all alike. On loopback and over a link 20 ms away each way
 // (scripts/slow-link: a vde wirefilter between two network namespaces; the
-// program runs itself again inside one when it can, else says why not).
+// program runs itself again inside one when it can, else says why not);
+// `scripts/slow-link --delay 50 -- bench_sftp` measures a link 50 ms away.
 //
 // Reported: each side's throughput over all rounds and its median round, the
 // ratios, the GUI thread's most CPU time in one gap while the queue sent,
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -307,12 +309,14 @@ int main(int argc, char** argv)
     if (!farHost.isEmpty()) {
         slow = {QStringLiteral("%1 ms link").arg(qEnvironmentVariable("QUORVEX_SLOW_LINK_DELAY_MS")), farHost,
             qEnvironmentVariable("QUORVEX_SLOW_LINK_SERVER").split(u' ', Qt::SkipEmptyParts)};
-        benchmark::RegisterBenchmark("SftpQueueAgainstOpenSsh/20ms", SftpQueueAgainstOpenSsh, slow)
+        const std::string name
+            = "SftpQueueAgainstOpenSsh/" + qEnvironmentVariable("QUORVEX_SLOW_LINK_DELAY_MS").toStdString() + "ms";
+        benchmark::RegisterBenchmark(name.c_str(), SftpQueueAgainstOpenSsh, slow)
             ->Unit(benchmark::kSecond)
             ->Iterations(1)
             ->UseRealTime();
     } else {
-        std::fprintf(stderr, "the 20 ms link is not measured: %s\n",
+        std::fprintf(stderr, "the slow link is not measured: %s\n",
             qPrintable(qEnvironmentVariable("QUORVEX_SLOW_LINK_UNAVAILABLE", QStringLiteral("not asked for"))));
     }
     benchmark::Initialize(&argc, argv);

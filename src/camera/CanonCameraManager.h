@@ -110,8 +110,6 @@ public:
     /// The application-wide manager, made on first use.
     static CanonCameraManager& shared();
 
-    /// The scratch folder of the application.
-    static QString saveDirectory();
     /// This manager's scratch folder, a value a worker may list.
     ScratchFolder scratchFolder() const { return m_scratch; }
     /// The text form of a state, as the state notification carries it.
@@ -254,6 +252,8 @@ private:
     friend struct CanonManagerProbe;
 
     static QString manufacturerName(std::int32_t vendorId);
+    /// The scratch folder of the application.
+    static QString saveDirectory();
     /// The command controller of the open session, or none.
     std::shared_ptr<CanonCameraController> currentController() const { return m_connection.controller(); }
     /// Reads the camera's catalogue again (batched behind tethering work).

@@ -210,11 +210,9 @@ void LoginController::takeCredentials(const LoginQRParser::Credentials& credenti
         performLogin();
 }
 
-void LoginController::followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep,
-    std::function<void(const LoginQRParser::Credentials&)> offer)
+void LoginController::followDeepLinks(DeepLinkManager& links, LinkNeeds needs)
 {
-    m_enterLoginStep = std::move(enterLoginStep);
-    m_offerLink = std::move(offer);
+    m_linkNeeds = std::move(needs);
     connect(&links, &DeepLinkManager::pendingLoginChanged, this, [this, &links] {
         const auto credentials = links.pendingLogin();
         if (!credentials)
@@ -230,13 +228,13 @@ void LoginController::followLink(const LoginQRParser::Credentials& credentials)
         m_heldLink = credentials; // a later link replaces an earlier one
         return;
     }
-    if (m_enterLoginStep && m_enterLoginStep()) {
+    if (m_linkNeeds.enterLoginStep && m_linkNeeds.enterLoginStep()) {
         takeCredentials(credentials, true);
         return;
     }
     // Logged in: a link from a web page or a mail must not move the station to another account.
-    if (m_offerLink)
-        m_offerLink(credentials);
+    if (m_linkNeeds.offer)
+        m_linkNeeds.offer(credentials);
 }
 
 void LoginController::followHeldLink()

@@ -95,14 +95,19 @@ public:
     bool loginWithScannedCode(const QString& text);
     /// Fills both fields; logs in when `startLogin`.
     void takeCredentials(const LoginQRParser::Credentials& credentials, bool startLogin);
+    /// What a login link needs of the screen it comes to.
+    struct LinkNeeds {
+        /// True when the workflow is at, or has just moved to, its login step.
+        std::function<bool()> enterLoginStep;
+        /// Handed a link that did not log in, for the operator to accept or not.
+        std::function<void(const LoginQRParser::Credentials&)> offer;
+    };
     /// Takes every login code that `links` publishes and clears it there. A
-    /// link logs in only where the operator would: `enterLoginStep` is asked
-    /// (true when the workflow is at, or has just moved to, its login step),
-    /// and then the link fills both fields and logs in. Otherwise nothing
-    /// changes and `offer` is handed the link, for the operator to accept or
-    /// not. A link that comes while a login runs is followed once that ends.
-    void followDeepLinks(DeepLinkManager& links, std::function<bool()> enterLoginStep,
-        std::function<void(const LoginQRParser::Credentials&)> offer);
+    /// link logs in only where the operator would: `LinkNeeds::enterLoginStep`
+    /// is asked, and then the link fills both fields and logs in. Otherwise
+    /// nothing changes and `LinkNeeds::offer` is handed the link. A link that
+    /// comes while a login runs is followed once that ends.
+    void followDeepLinks(DeepLinkManager& links, LinkNeeds needs);
 
     /// The cached live-preview overlay of the chosen set, when the account
     /// composites onto templates; read from the cache at every call.
@@ -149,8 +154,7 @@ private:
     std::optional<QString> m_loginError;
     std::optional<AccountData> m_accountData;
     std::optional<LoginQRParser::Credentials> m_signedIn;
-    std::function<bool()> m_enterLoginStep;
-    std::function<void(const LoginQRParser::Credentials&)> m_offerLink;
+    LinkNeeds m_linkNeeds;
     std::optional<LoginQRParser::Credentials> m_heldLink;
     std::optional<QImage> m_headerImage;
     std::optional<TemplateSet> m_selectedTemplateSet;

@@ -4,13 +4,16 @@
 #include "foundation/CrashPoint.h"
 #include "sftp/SshConnection.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
+#include <QSysInfo>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>
@@ -57,7 +60,7 @@ std::optional<SFTPError> refusedUpFront(const SFTPConfiguration& config)
 // tells it; otherwise the status says what it can.
 QString writeFailure(SshConnection& connection, const QString& folder, qint64 bytes)
 {
-    if (connection.lastFailureWasServerAnswer() && libssh2_sftp_last_error(connection.sftp()) == LIBSSH2_FX_FAILURE) {
+    if (connection.lastFailureWasServerAnswer() && connection.serverStatus() == LIBSSH2_FX_FAILURE) {
         const QByteArray path = folder.toUtf8();
         LIBSSH2_SFTP_STATVFS space{};
         if (libssh2_sftp_statvfs(connection.sftp(), path.constData(), size_t(path.size()), &space) == 0
@@ -110,17 +113,21 @@ bool removeRemote(LIBSSH2_SFTP* sftp, const QByteArray& path)
     return libssh2_sftp_unlink_ex(sftp, path.constData(), static_cast<unsigned>(path.size())) == 0;
 }
 
-// Writes every byte, letting libssh2 keep many write requests in flight; none when a write failed.
-std::optional<qint64> writeAll(LIBSSH2_SFTP_HANDLE* handle, const char* data, qint64 size)
+// The part name's tag: this station and this file (its inode, size and
+// modification time), so the same photo gets the same name at its next try and
+// another photo, or another station's, a name of its own.
+QString partTag(const QFile& local)
 {
-    qint64 sent = 0;
-    while (sent < size) {
-        const ssize_t written = libssh2_sftp_write(handle, data + sent, static_cast<size_t>(size - sent));
-        if (written < 0)
-            return std::nullopt;
-        sent += written;
+    struct stat info { };
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QSysInfo::machineUniqueId());
+    hash.addData(qgetenv("USER"));
+    if (::fstat(local.handle(), &info) == 0) {
+        for (const qint64 field : {qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
+                 qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)})
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&field), sizeof field));
     }
-    return sent;
+    return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
 } // namespace
@@ -193,7 +200,8 @@ private:
     // The final name already holds this very file (a hand-over cut off
     // between the server's rename and the local move): the same size, and
     // the same bytes where the server lets them be read back.
-    std::expected<bool, QString> holdsTheSame(const QByteArray& path, const char* content, qint64 size);
+    enum class Found { nothing, theSame, another };
+    std::expected<Found, QString> holdsTheSame(const QByteArray& path, const char* content, qint64 size);
 
     KnownHosts m_knownHosts;
     const SFTPConfiguration m_config;
@@ -237,24 +245,25 @@ void NativeSession::removePart(const QByteArray& path)
         removeRemote((*again)->sftp(), path);
 }
 
-std::expected<bool, QString> NativeSession::holdsTheSame(const QByteArray& path, const char* content, qint64 size)
+std::expected<NativeSession::Found, QString> NativeSession::holdsTheSame(
+    const QByteArray& path, const char* content, qint64 size)
 {
     LIBSSH2_SFTP* sftp = m_connection->sftp();
     LIBSSH2_SFTP_ATTRIBUTES attributes{};
     if (!remoteExists(sftp, path, &attributes)) {
         if (m_connection->isBroken())
             return std::unexpected(m_connection->failure(QStringLiteral("the upload")));
-        return false;
+        return Found::nothing;
     }
     if (!(attributes.flags & LIBSSH2_SFTP_ATTR_SIZE) || attributes.filesize != quint64(size))
-        return false;
+        return Found::another;
     LIBSSH2_SFTP_HANDLE* handle = libssh2_sftp_open_ex(
         sftp, path.constData(), static_cast<unsigned>(path.size()), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
     if (!handle) {
         if (m_connection->isBroken())
             return std::unexpected(m_connection->failure(QStringLiteral("the upload")));
         // A drop folder that lets nobody read back: the size is all there is to go by.
-        return true;
+        return Found::theSame;
     }
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 compared = 0;
@@ -265,7 +274,7 @@ std::expected<bool, QString> NativeSession::holdsTheSame(const QByteArray& path,
             if (m_connection->isBroken())
                 return std::unexpected(m_connection->failure(QStringLiteral("the upload")));
             libssh2_sftp_close_handle(handle);
-            return true; // refused part-way: the size is all there is to go by
+            return Found::theSame; // refused part-way: the size is all there is to go by
         }
         if (got == 0)
             break;
@@ -273,7 +282,7 @@ std::expected<bool, QString> NativeSession::holdsTheSame(const QByteArray& path,
         compared += got;
     }
     libssh2_sftp_close_handle(handle);
-    return same && compared == size;
+    return same && compared == size ? Found::theSame : Found::another;
 }
 
 SFTPTransferResult NativeSession::upload(const QString& localPath, const std::optional<QString>& remoteName,
@@ -346,7 +355,7 @@ SFTPTransferResult NativeSession::upload(const QString& localPath, const std::op
         const auto same = holdsTheSame(finalPath, content, size);
         if (!same)
             return failedOver(SFTPError::uploadFailed(same.error()));
-        if (*same) {
+        if (*same == Found::theSame) {
             if (log)
                 log(QStringLiteral("%1 is on the server whole already: nothing sent").arg(target.filePath));
             SFTPTransferResult result{localPath, target.filePath, true, std::nullopt, 0, secondsSince(timer)};
@@ -354,7 +363,7 @@ SFTPTransferResult NativeSession::upload(const QString& localPath, const std::op
             result.alreadyThere = true;
             return result;
         }
-        if (remoteExists(sftp, finalPath))
+        if (*same == Found::another)
             return failedOver(taken());
     }
 
@@ -363,27 +372,22 @@ SFTPTransferResult NativeSession::upload(const QString& localPath, const std::op
                 .arg(QFileInfo(localPath).fileName(), target.filePath)
                 .arg(size));
 
-    // A hidden name in the same folder, unique per upload, so a rename puts the whole file in place at once.
+    // A hidden name in the same folder, so a rename puts the whole file in place at once. It is this
+    // station's name for this very photo: what an upload cut off by the program's end left is written over
+    // by the next, and a part of another photo, or of the same name from another station, is never touched.
     const QString directoryPrefix = target.directory == QLatin1String("/") ? QString() : target.directory;
     const QString fileName = target.filePath.section(u'/', -1);
-    const QByteArray temporaryPath = (directoryPrefix + QStringLiteral("/.") + fileName + u'.'
-        + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part"))
-                                         .toUtf8();
-    LIBSSH2_SFTP_HANDLE* handle
-        = libssh2_sftp_open_ex(sftp, temporaryPath.constData(), static_cast<unsigned>(temporaryPath.size()),
-            LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_EXCL, 0644, LIBSSH2_SFTP_OPENFILE);
-    if (!handle) {
-        if (connection.lastFailureWasServerAnswer())
-            return failedOver(SFTPError::uploadFailed(
-                QStringLiteral("cannot create a file in %1: %2").arg(target.directory, connection.failure(QString()))));
-        return failedOver(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
-    }
-    const auto written = writeAll(handle, content, size);
-    QString why = written ? QString() : writeFailure(connection, target.directory, size);
-    // Over a connection that is gone the handle goes with the channel, without another wait.
-    if (!connection.isBroken() && libssh2_sftp_close_handle(handle) != 0 && why.isEmpty())
-        why = writeFailure(connection, target.directory, size);
-    if (!why.isEmpty()) {
+    const QByteArray temporaryPath
+        = (directoryPrefix + QStringLiteral("/.") + fileName + u'.' + partTag(local) + QStringLiteral(".part"))
+              .toUtf8();
+    if (const auto written = connection.writeFile(temporaryPath, content, size, 0644); !written) {
+        if (written.error() == SshConnection::WriteStep::open) {
+            if (connection.lastFailureWasServerAnswer())
+                return failedOver(SFTPError::uploadFailed(QStringLiteral("cannot create a file in %1: %2")
+                                                              .arg(target.directory, connection.failure(QString()))));
+            return failedOver(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
+        }
+        const QString why = writeFailure(connection, target.directory, size);
         used = connection.isBroken() ? Connection::lost : Connection::kept;
         removePart(temporaryPath);
         return failed(SFTPError::uploadFailed(why));
@@ -415,11 +419,11 @@ SFTPTransferResult NativeSession::upload(const QString& localPath, const std::op
     CrashPoint::reached("sftp.renamed");
 
     if (progress)
-        progress(SFTPProgress{fileName, *written, size});
+        progress(SFTPProgress{fileName, size, size});
     const double duration = secondsSince(timer);
     if (log)
         log(QStringLiteral("✓ Upload complete in %1s").arg(formatSeconds(duration)));
-    SFTPTransferResult result{localPath, target.filePath, true, std::nullopt, *written, duration};
+    SFTPTransferResult result{localPath, target.filePath, true, std::nullopt, size, duration};
     result.connection = Connection::kept;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "sftp/SshConnection.h"
 
+#include "foundation/CrashPoint.h"
 #include "sftp/SshKeyFile.h"
 
 #include <libssh2.h>
@@ -15,6 +16,10 @@
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -56,6 +61,14 @@ bool isTimeout(int code)
 {
     return code == LIBSSH2_ERROR_TIMEOUT || code == LIBSSH2_ERROR_SOCKET_TIMEOUT;
 }
+
+// How far each channel writes ahead of the server's answers: past the
+// server's window, so that the window, not this, bounds what is in flight.
+constexpr qint64 kAheadBytes = 4 << 20;
+// A smaller file goes over one channel: the second one's open would cost more than it saves.
+constexpr qint64 kSplitFrom = 8 << 20;
+// Marks a refusal of a write, whose status was kept: the channel's own has moved on with the closing.
+constexpr char kWriteRefusal[] = "a write was refused";
 
 } // namespace
 
@@ -321,6 +334,133 @@ QString SshConnection::libraryVersion()
     return QString::fromLatin1(libssh2_version(0));
 }
 
+LIBSSH2_SFTP* SshConnection::asideChannel()
+{
+    if (!m_aside && !m_asideRefused) {
+        m_aside = libssh2_sftp_init(m_session);
+        // A server that allows one channel (MaxSessions 1) still takes the file over the first.
+        m_asideRefused = !m_aside;
+    }
+    return m_aside;
+}
+
+std::expected<void, SshConnection::WriteStep> SshConnection::writeFile(
+    const QByteArray& path, const char* content, qint64 size, long mode)
+{
+    const auto open = [&](LIBSSH2_SFTP* channel, unsigned long flags) {
+        return libssh2_sftp_open_ex(
+            channel, path.constData(), static_cast<unsigned>(path.size()), flags, mode, LIBSSH2_SFTP_OPENFILE);
+    };
+    LIBSSH2_SFTP_HANDLE* front = open(m_sftp, LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC);
+    if (!front)
+        return std::unexpected(WriteStep::open);
+    LIBSSH2_SFTP* backChannel = size >= kSplitFrom ? asideChannel() : nullptr;
+    if (isBroken())
+        return std::unexpected(WriteStep::write);
+
+    struct Lane {
+        LIBSSH2_SFTP* channel;
+        LIBSSH2_SFTP_HANDLE* handle; // none while the back half's file is being opened
+        qint64 at;
+        qint64 end;
+        bool closed = false;
+    };
+    const qint64 half = backChannel ? size / 2 : size;
+    std::vector<Lane> lanes{{m_sftp, front, 0, half}};
+    if (backChannel)
+        lanes.push_back({backChannel, nullptr, half, size});
+    // Without blocking, so that one channel waiting for its window never
+    // holds the other up, and the back half's open goes while the front is
+    // written. Each lane runs to its end, also after another failed: a
+    // request half sent can only be finished by its own caller.
+    libssh2_session_set_blocking(m_session, 0);
+    std::optional<std::pair<int, unsigned long>> failed; // the first failure and the server's status then
+    const auto fail = [&](int code, const Lane& lane) {
+        if (!failed)
+            failed.emplace(code, libssh2_sftp_last_error(lane.channel));
+    };
+    bool stalled = false;
+    const int timeoutMs = int(std::min<qint64>(m_timeoutSeconds, 3600) * 1000);
+    while (!stalled && std::ranges::any_of(lanes, [](const Lane& lane) { return !lane.closed; })) {
+        bool moved = false;
+        for (Lane& lane : lanes) {
+            if (lane.closed)
+                continue;
+            if (!lane.handle) {
+                lane.handle = open(lane.channel, LIBSSH2_FXF_WRITE);
+                if (lane.handle) {
+                    libssh2_sftp_seek64(lane.handle, quint64(lane.at));
+                    moved = true;
+                } else if (const int code = lastErrno(m_session); code != LIBSSH2_ERROR_EAGAIN) {
+                    // Refused a second handle: the front carries the whole file.
+                    if (isDrop(code) || isTimeout(code))
+                        fail(code, lane);
+                    else
+                        lanes.front().end = size;
+                    lane.closed = true;
+                    moved = true;
+                }
+                continue;
+            }
+            if (lane.at < lane.end) {
+                const ssize_t rc = libssh2_sftp_write(
+                    lane.handle, content + lane.at, size_t(std::min(lane.end - lane.at, kAheadBytes)));
+                if (rc > 0) {
+                    // Some of the file is on the server under its part name, the rest not yet.
+                    if (lane.at < lane.end / 2 && lane.at + rc >= lane.end / 2 && &lane == &lanes.front())
+                        CrashPoint::reached("sftp.halfway");
+                    lane.at += rc;
+                    moved = true;
+                } else if (rc < 0 && rc != LIBSSH2_ERROR_EAGAIN) {
+                    fail(int(rc), lane);
+                    lane.at = lane.end; // only its handle is closed now
+                    moved = true;
+                }
+                continue;
+            }
+            // The front waits for the back half's open: that one may yet be refused and fall to it.
+            if (&lane == &lanes.front() && lanes.size() > 1 && !lanes.back().handle && !lanes.back().closed)
+                continue;
+            const int rc = libssh2_sftp_close_handle(lane.handle);
+            if (rc == LIBSSH2_ERROR_EAGAIN)
+                continue;
+            if (rc != 0)
+                fail(rc, lane);
+            lane.closed = true;
+            moved = true;
+        }
+        if (moved)
+            continue;
+        const int directions = libssh2_session_block_directions(m_session);
+        pollfd waiting{m_socket,
+            short(((directions & LIBSSH2_SESSION_BLOCK_INBOUND) || !directions ? POLLIN : 0)
+                | (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND ? POLLOUT : 0)),
+            0};
+        stalled = poll(&waiting, 1, timeoutMs) == 0;
+    }
+    libssh2_session_set_blocking(m_session, 1);
+    if (stalled) {
+        libssh2_session_set_last_error(m_session, LIBSSH2_ERROR_TIMEOUT, nullptr);
+        return std::unexpected(WriteStep::write);
+    }
+    if (!failed)
+        return {};
+    // Later calls (the closing, the other lane) have overwritten the first failure: it is put back.
+    const bool refused = failed->first == LIBSSH2_ERROR_SFTP_PROTOCOL;
+    m_refusedStatus = failed->second;
+    libssh2_session_set_last_error(m_session, failed->first, refused ? kWriteRefusal : nullptr);
+    return std::unexpected(WriteStep::write);
+}
+
+unsigned long SshConnection::serverStatus() const
+{
+    char* message = nullptr;
+    libssh2_session_last_error(m_session, &message, nullptr, 0);
+    if (message && std::strcmp(message, kWriteRefusal) == 0)
+        return m_refusedStatus;
+    return libssh2_sftp_last_error(m_sftp);
+}
+
 bool SshConnection::lastFailureWasServerAnswer() const
 {
     return m_sftp && lastErrno(m_session) == LIBSSH2_ERROR_SFTP_PROTOCOL;
@@ -336,7 +476,7 @@ QString SshConnection::failure(const QString& during) const
 {
     const int code = lastErrno(m_session);
     if (lastFailureWasServerAnswer())
-        return statusText(libssh2_sftp_last_error(m_sftp));
+        return statusText(serverStatus());
     if (isTimeout(code))
         return QStringLiteral("%1 stopped answering during %2 (nothing for %3 s)")
             .arg(m_where, during)
@@ -348,6 +488,10 @@ QString SshConnection::failure(const QString& during) const
 
 std::expected<void, SFTPError> SshConnection::close()
 {
+    if (m_aside) {
+        libssh2_sftp_shutdown(m_aside);
+        m_aside = nullptr;
+    }
     if (m_sftp) {
         const int rc = libssh2_sftp_shutdown(m_sftp);
         m_sftp = nullptr;
@@ -371,6 +515,8 @@ SshConnection::~SshConnection()
     // instead of waiting out the time-out again.
     if (m_session && m_socket >= 0 && isBroken())
         ::shutdown(m_socket, SHUT_RDWR);
+    if (m_aside)
+        libssh2_sftp_shutdown(m_aside);
     if (m_sftp)
         libssh2_sftp_shutdown(m_sftp);
     if (m_session) {

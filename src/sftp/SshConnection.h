@@ -13,6 +13,7 @@
 class SshKeyFile;
 struct _LIBSSH2_SESSION;
 struct _LIBSSH2_SFTP;
+struct _LIBSSH2_SFTP_HANDLE;
 
 /// One authenticated SSH connection with its SFTP channel, over libssh2 in
 /// blocking mode; closed when destroyed. Used on one thread at a time.
@@ -39,6 +40,21 @@ public:
     SshConnection& operator=(const SshConnection&) = delete;
 
     _LIBSSH2_SFTP* sftp() const { return m_sftp; }
+
+    /// Which step of `writeFile` failed.
+    enum class WriteStep { open, write };
+    /// Writes `size` bytes from `content` into the file at `path` (created
+    /// with `mode`, or cut to nothing when it is there) and closes it. A
+    /// large file goes over two SFTP channels at once where the server opens
+    /// a second, each carrying one half: the server lets each channel have
+    /// only so much unanswered (OpenSSH: 2 MiB), which on a long link, not
+    /// the link's speed, bounds one channel. Each channel keeps a few MiB of
+    /// requests in flight, so memory stays bounded whatever the file's size.
+    /// Nothing for the time-out fails it as a stall. On failure the file may
+    /// be left part-written; `failure()` and `serverStatus()` say why.
+    std::expected<void, WriteStep> writeFile(const QByteArray& path, const char* content, qint64 size, long mode);
+    /// The SFTP status of the last request the server refused.
+    unsigned long serverStatus() const;
     /// The last failure was the server's answer to one request (permission
     /// denied, no such file): the connection itself still works.
     bool lastFailureWasServerAnswer() const;
@@ -56,9 +72,15 @@ private:
     std::expected<void, SFTPError> logInWithPassword(const SFTPConfiguration& config);
     std::expected<void, SFTPError> logInWithKey(const SFTPConfiguration& config, const SshKeyFile& key);
 
+    // The second channel for the back half of a large file; opened at the first, not again once refused.
+    _LIBSSH2_SFTP* asideChannel();
+
     int m_socket = -1;
     _LIBSSH2_SESSION* m_session = nullptr;
     _LIBSSH2_SFTP* m_sftp = nullptr;
+    _LIBSSH2_SFTP* m_aside = nullptr;
+    bool m_asideRefused = false;
+    unsigned long m_refusedStatus = 0; // the server's status for the write it refused last
     QString m_where;
     qint64 m_timeoutSeconds = 0;
 };

@@ -133,11 +133,15 @@ Co::Task<void> SFTPQueueManager::refreshInBackground()
 {
     do {
         m_refreshAgain = false;
+        const quint64 doneAsked = m_doneCounter.ask();
         auto job
             = [folder = m_destination.queueFolderURL(), known = pathsOf(m_items), done = m_destination.doneFolderURL(),
                   mustChange = foldersToChange(m_destination)] { return scanItems(folder, known, done, mustChange); };
         ScannedItems scanned = co_await Co::runOn(*m_scanJobs, this, job);
+        const std::optional<int> done = scanned.doneCount;
         enqueue(std::move(scanned));
+        if (done)
+            m_doneCounter.take(doneAsked, *done);
     } while (m_refreshAgain);
     m_refreshInFlight = false;
     emit refreshed();
@@ -298,8 +302,6 @@ void SFTPQueueManager::enqueue(ScannedItems scanned)
     }
     if (m_items.size() != before)
         emit itemsChanged();
-    if (scanned.doneCount)
-        setDoneOnDiskCount(*scanned.doneCount);
     if (scanned.folderProblem != m_folderProblem) {
         m_folderProblem = scanned.folderProblem;
         if (m_folderProblem)

@@ -135,6 +135,7 @@ void UploadManager::requestScan(bool recountDone)
 Co::Task<void> UploadManager::scanInBackground(bool recountDone)
 {
     while (true) {
+        const std::optional<quint64> doneAsked = recountDone ? std::optional(m_doneCounter.ask()) : std::nullopt;
         auto job = [folder = m_destination.queueFolderURL(), known = m_queue.paths(),
                        done = recountDone ? std::optional(m_destination.doneFolderURL()) : std::nullopt,
                        mustChange = foldersToChange(m_destination)] {
@@ -148,7 +149,7 @@ Co::Task<void> UploadManager::scanInBackground(bool recountDone)
         }
         const bool added = merged.added;
         if (result.doneCount)
-            setDoneOnDiskCount(*result.doneCount);
+            m_doneCounter.take(*doneAsked, *result.doneCount);
         const bool unstopped = setFolderProblem(result.folderProblem);
         // New photos are sent only while the queue runs: a refresh of a stopped queue only lists them.
         if ((added || unstopped) && m_scanner.isScanning())

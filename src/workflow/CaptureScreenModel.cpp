@@ -129,6 +129,12 @@ CaptureScreenModel::Customer CaptureScreenModel::customer() const
         entries.isDeferredEntry()};
 }
 
+QString CaptureScreenModel::reassignedCode(const CapturedPhoto& photo) const
+{
+    const CustomerEntries& entries = m_workflow.entries().values();
+    return photo.code == entries.photoCode() ? QString() : photo.code;
+}
+
 QImage CaptureScreenModel::banner() const
 {
     return m_workflow.login().headerImage().value_or(QImage());

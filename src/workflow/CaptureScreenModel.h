@@ -116,6 +116,9 @@ public:
         bool offersSignOut = false;
     };
     Customer customer() const;
+    /// The code a photo of this session carries when Reassign gave it another customer's (it
+    /// stays in the list until the session ends); empty for the session's own photos.
+    QString reassignedCode(const CapturedPhoto& photo) const;
     /// The account's banner; a null image when it has none.
     QImage banner() const;
     bool isTakePhotoEnabled() const;

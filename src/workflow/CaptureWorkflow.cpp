@@ -172,20 +172,21 @@ CaptureWorkflow::CaptureWorkflow(Dependencies dependencies, QObject* parent)
         connect(m_deps.camera, &PTPCameraManaging::lostPhotosChanged, this, &CaptureWorkflow::lostPhotosChanged);
     }
     if (m_deps.deepLinks) {
-        m_login->followDeepLinks(
-            *m_deps.deepLinks,
-            [self = QPointer(this)] {
-                if (!self
-                    || (self->m_navigation.step() != CaptureFlowState::start
-                        && self->m_navigation.step() != CaptureFlowState::login))
-                    return false;
-                self->setFlowState(CaptureFlowState::login);
-                return true;
-            },
-            [self = QPointer(this)](const LoginQRParser::Credentials& credentials) {
-                if (self)
-                    self->offerLogin(credentials);
-            });
+        m_login->followDeepLinks(*m_deps.deepLinks,
+            {.enterLoginStep =
+                    [self = QPointer(this)] {
+                        if (!self
+                            || (self->m_navigation.step() != CaptureFlowState::start
+                                && self->m_navigation.step() != CaptureFlowState::login))
+                            return false;
+                        self->setFlowState(CaptureFlowState::login);
+                        return true;
+                    },
+                .offer =
+                    [self = QPointer(this)](const LoginQRParser::Credentials& credentials) {
+                        if (self)
+                            self->offerLogin(credentials);
+                    }});
     }
 }
 

@@ -155,4 +155,48 @@ TEST(HomeBannersTest, HomeStaysPutAsTheBannerComesAndGoes)
     EXPECT_EQ(where(), nothingToTell);
 }
 
+// With the USB camera as the source and photos done in both queues, the login step shows the
+// camera's banner first, then the cloud queue's, then the SFTP queue's, one under the other.
+TEST(HomeBannersTest, TheBannersStandCameraCloudSftp)
+{
+    DefaultsStore::shared().setValue(QStringLiteral("prefCameraSource"), QStringLiteral("ptpCamera"));
+    QStringList done;
+    for (UploadDestination d :
+        {DestinationRegistry::shared().primaryHTTP(), DestinationRegistry::shared().primarySFTP()}) {
+        d.enabled = true;
+        d.autoStartOnLaunch = false;
+        ASSERT_TRUE(DestinationRegistry::shared().update(d));
+        QDir().mkpath(d.doneFolderURL());
+        QFile file(d.doneFolderURL() + QStringLiteral("/ma1.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("\xFF\xD8 photo \xFF\xD9");
+        done << file.fileName();
+    }
+    ShownApp shown;
+    MainWindow* window = shown.window();
+    ASSERT_NE(window, nullptr);
+    window->contentView()->setTab(ContentView::Tab::capture);
+    auto* camera = window->findChild<PTPCameraStatusBanner*>();
+    const QList<UploadBannerView*> queues = window->findChildren<UploadBannerView*>();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(queues.size(), 2);
+    for (UploadBannerView* queue : queues)
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !uitest::textsPaintedBy(*queue).isEmpty(); }));
+    ASSERT_TRUE(camera->isVisible());
+    QApplication::processEvents();
+    const auto top = [&](QWidget* banner) { return banner->mapTo(window, QPoint(0, 0)).y(); };
+    // Which queue a banner tells of, by what it says.
+    const auto tellsOf = [](UploadBannerView* banner, const QString& word) {
+        return uitest::textsPaintedBy(*banner).join(QLatin1Char(' ')).contains(word, Qt::CaseInsensitive);
+    };
+    UploadBannerView* cloud = tellsOf(queues[0], QStringLiteral("SFTP")) ? queues[1] : queues[0];
+    UploadBannerView* sftp = cloud == queues[0] ? queues[1] : queues[0];
+    EXPECT_TRUE(tellsOf(sftp, QStringLiteral("SFTP"))) << uitest::textsPaintedBy(*sftp).join(" | ").toStdString();
+    EXPECT_FALSE(tellsOf(cloud, QStringLiteral("SFTP"))) << uitest::textsPaintedBy(*cloud).join(" | ").toStdString();
+    EXPECT_LT(top(camera) + camera->height(), top(cloud) + 1);
+    EXPECT_LT(top(cloud) + cloud->height(), top(sftp) + 1);
+    for (const QString& file : done)
+        QFile::remove(file);
+}
+
 } // namespace

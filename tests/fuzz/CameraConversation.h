@@ -229,14 +229,14 @@ struct Bench {
 
 /// The conversation an input is: its steps, each the bench's own or `ownStep`'s (the kinds
 /// past the common ones, below `kinds`), every one followed by the manager's work and the
-/// checks; the operator's Disconnect ends it with nothing left running.
-template <typename Body, typename Manager, typename OwnStep>
-void converse(Bench<Body>& bench, Manager& manager, Script& script, std::uint8_t kinds, OwnStep ownStep)
+/// checks (`serves` tells whether the manager has a camera open); the operator's Disconnect
+/// ends it with nothing left running.
+template <typename Body, typename Manager, typename Serves, typename OwnStep>
+void converse(Bench<Body>& bench, Manager& manager, Script& script, std::uint8_t kinds, Serves serves, OwnStep ownStep)
 {
     // A conversation of more steps is a longer input's job, not a slower one's.
     constexpr int kMaxSteps = 48;
     bench.jobsInFlight = [&] { return manager.jobsInFlight(); };
-    const auto serves = [&] { return manager.currentController() != nullptr; };
     manager.startAutoMonitor();
     for (int step = 0; step < kMaxSteps && !script.atEnd(); ++step) {
         const std::uint8_t kind = script.u8() % kinds;

@@ -11,6 +11,7 @@
 #include "camera/CanonCameraManager.h"
 #include "simulated/SimulatedCanonBody.h"
 #include "simulated/SimulatedPicture.h"
+#include "support/CanonManagerProbe.h"
 
 using namespace fuzz::conversation;
 
@@ -47,8 +48,9 @@ void pickSetting(CanonCameraManager& manager, Script& script)
 {
     const std::uint8_t which = script.u8();
     const std::uint8_t value = script.u8();
-    const QStringList offered[] = {manager.apertureOptions(), manager.shutterSpeedOptions(), manager.isoOptions(),
-        manager.whiteBalanceOptions(), manager.imageQualityOptions()};
+    const CameraSettingLabels& labels = manager.settingLabels();
+    const QStringList offered[] = {labels.apertureOptions, labels.shutterSpeedOptions, labels.isoOptions,
+        labels.whiteBalanceOptions, labels.imageQualityOptions};
     const QStringList& options = offered[which % std::size(offered)];
     const QString label = options.isEmpty() ? QStringLiteral("f/4") : options[value % options.size()];
     switch (which % std::size(offered)) {
@@ -80,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto manager = std::make_unique<CanonCameraManager>(CanonCameraManager::Dependencies{bench.browser, bench.clock,
         bench.sleeper, bench.scratch(), [] { return HostCapacity::fromCounts(500'000'000, 4096); }});
     SimulatedCanonBody& body = *bench.body;
-    converse(bench, *manager, script, 28, [&](std::uint8_t kind) {
+    const auto serves = [&] { return CanonManagerProbe::controller(*manager) != nullptr; };
+    converse(bench, *manager, script, 28, serves, [&](std::uint8_t kind) {
         switch (kind) {
         case 9: manager->disconnect(); break;
         case 10: manager->startSearching(); break;
@@ -107,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 24: body.holdShots(script.u8() & 1); break;
         case 25: body.repeatLastAnnouncement(script.u8() & 1); break;
         case 26: body.switchOffAndOn(); break;
-        default: manager->refreshCameraRoll(); break;
+        default: CanonManagerProbe::refreshCameraRoll(*manager); break;
         }
     });
     manager.reset();

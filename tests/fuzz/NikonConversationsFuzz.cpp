@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto manager = std::make_unique<NikonCameraManager>(
         NikonCameraManager::Dependencies{bench.browser, bench.clock, bench.sleeper, bench.scratch()});
     SimulatedNikonBody& body = *bench.body;
-    converse(bench, *manager, script, 17, [&](std::uint8_t kind) {
+    const auto serves = [&] { return manager->currentController() != nullptr; };
+    converse(bench, *manager, script, 17, serves, [&](std::uint8_t kind) {
         switch (kind) {
         case 9: manager->disconnect(); break;
         case 10: manager->startSearching(); break;

@@ -501,13 +501,13 @@ TEST_F(LoginControllerTest, ALinkLogsInAtTheLoginStepAndIsOnlyOfferedElsewhere)
     bool atLoginStep = false;
     int asked = 0;
     QList<LoginQRParser::Credentials> offered;
-    controller.followDeepLinks(
-        DeepLinkManager::shared(),
-        [&] {
-            ++asked;
-            return atLoginStep;
-        },
-        [&](const LoginQRParser::Credentials& link) { offered << link; });
+    controller.followDeepLinks(DeepLinkManager::shared(),
+        {.enterLoginStep =
+                [&] {
+                    ++asked;
+                    return atLoginStep;
+                },
+            .offer = [&](const LoginQRParser::Credentials& link) { offered << link; }});
     controller.setAccountName("typed");
     controller.setLocationCode("TYPED123");
     DeepLinkManager::shared().setPendingLogin(LoginQRParser::parse("QUASKEN:mallory,EVIL9999"));

@@ -46,6 +46,39 @@ TEST(DoneFolderCounter, CountsLaterAndTellsOnlyTheLastAsk)
     EXPECT_EQ(told, (QList<int>{1, 3, 0}));
 }
 
+// A queue's scan counts the done folder too, on a worker of its own: a count asked for earlier
+// (the one at start, or after a photo was tidied away) may end after it, and must not put back
+// what the folder held before, or the banner tells of photos that are gone.
+TEST(DoneFolderCounter, ACountThatEndsAfterOneAskedLaterIsNotTold)
+{
+    QTemporaryDir dir;
+    const QString done = dir.filePath("done");
+    QDir().mkpath(done);
+    touch(done + "/a.jpg");
+    touch(done + "/b.jpg");
+
+    DoneFolderCounter counter;
+    QList<int> told;
+    QObject::connect(&counter, &DoneFolderCounter::counted, [&](int photos) { told << photos; });
+    counter.recount(done);
+    // Its answer comes on a later turn of the event loop; a scan asked for after it ends first.
+    const quint64 scan = counter.ask();
+    ASSERT_TRUE(QFile::remove(done + "/b.jpg"));
+    counter.take(scan, QueueFolder::countPhotos(done));
+    EXPECT_EQ(told, QList<int>{1});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counter.isCounting(); }));
+    EXPECT_EQ(told, QList<int>{1});
+
+    // A count asked for after the scan is told, and an older scan's after it is not.
+    const quint64 olderScan = counter.ask();
+    touch(done + "/c.jpg");
+    touch(done + "/d.jpg");
+    counter.recount(done);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !counter.isCounting(); }));
+    counter.take(olderScan, 1);
+    EXPECT_EQ(told, (QList<int>{1, 3}));
+}
+
 // The count reads the directory entries' types, not a stat per file; it
 // counts what the folder's listing lists: regular files, never a link (a queue
 // follows none), not hidden, named ".jpg" in any case.

@@ -118,6 +118,11 @@ protected:
             EXPECT_EQ(readFile(config.remoteBasePath + u'/' + it.key()), it.value()) << it.key().toStdString();
     }
 
+    QStringList hiddenOnServer() const
+    {
+        return QDir(config.remoteBasePath).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
     const QString folders
         = QStringLiteral("sftp-crash-%1")
               .arg(QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -180,11 +185,33 @@ TEST_F(SFTPQueueCrash, KilledAtRandomMomentsEveryPhotoArrivesWholeAndNoneIsLeftF
     }
     runChild(std::nullopt);
     expectAllDeliveredWhole();
-    // What a kill mid-write leaves: a hidden part, never a file under a photo's name.
-    const QStringList parts
-        = QDir(config.remoteBasePath).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
-    EXPECT_LE(parts.size(), kills);
+    // A kill mid-write left a hidden part, never a file under a photo's name, and the photo's next upload took it.
+    EXPECT_EQ(hiddenOnServer(), QStringList());
     RecordProperty("kills", kills);
-    RecordProperty("parts_left", int(parts.size()));
-    std::printf("kills: %d, hidden parts left on the server by kills mid-write: %d\n", kills, int(parts.size()));
+    std::printf("kills: %d\n", kills);
+}
+
+// Killed while a photo's bytes are on their way: the server holds a part of
+// it under its hidden name. The next run writes over that part of the very
+// photo and puts it in place, and leaves alone the parts that are not its
+// own: another photo's, and one of the same name that another station (or
+// another file of that name) is sending.
+TEST_F(SFTPQueueCrash, APartLeftByAKilledUploadIsTakenByTheNextRunAndNoOtherPartIsTouched)
+{
+    addPhotos(2);
+    const QMap<QString, QByteArray> strangers{{QStringLiteral(".ma000.jpg.0123456789abcdef.part"), "another station's"},
+        {QStringLiteral(".zz.jpg.fedcba9876543210.part"), "another photo's"}};
+    for (auto it = strangers.cbegin(); it != strangers.cend(); ++it)
+        makeRemoteFile(QStringLiteral("upload/") + it.key(), it.value());
+
+    runChild(std::nullopt, QStringLiteral("sftp.halfway:1"));
+    const QStringList afterKill = hiddenOnServer();
+    ASSERT_EQ(afterKill.size(), strangers.size() + 1) << afterKill.join(u' ').toStdString();
+    ASSERT_TRUE(photosIn(config.remoteBasePath).isEmpty()); // killed before any photo was whole
+
+    runChild(std::nullopt);
+    expectAllDeliveredWhole();
+    EXPECT_EQ(hiddenOnServer(), strangers.keys());
+    for (auto it = strangers.cbegin(); it != strangers.cend(); ++it)
+        EXPECT_EQ(readFile(config.remoteBasePath + u'/' + it.key()), it.value()) << it.key().toStdString();
 }

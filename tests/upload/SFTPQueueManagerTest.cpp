@@ -4,6 +4,7 @@
 #include "sftp/KeychainSecretStore.h"
 #include "sftp/SftpPeerFixture.h"
 #include "support/LogCapture.h"
+#include "support/PhotoBytes.h"
 #include "support/RerunTest.h"
 #include "support/SecretServiceBus.h"
 #include "support/SmallDisk.h"
@@ -541,7 +542,13 @@ public:
                     continue; // silent until the client gives up
                 auto* server = new QTcpSocket(client);
                 server->connectToHost(QHostAddress::LocalHost, m_target);
-                connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
+                connect(client, &QTcpSocket::readyRead, server, [this, client, server] {
+                    const QByteArray bytes = client->readAll();
+                    // Past its limit the server hears nothing more, and so says nothing more.
+                    const qint64 room = passUpTo < 0 ? bytes.size() : std::max<qint64>(passUpTo - m_passed, 0);
+                    m_passed += std::min<qint64>(room, bytes.size());
+                    server->write(bytes.left(room));
+                });
                 connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
                 connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
                 connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
@@ -552,10 +559,13 @@ public:
 
     bool open = false;
     int accepted = 0;
+    /// Bytes from the clients it passes on; none more after them (-1: all).
+    qint64 passUpTo = -1;
 
 private:
     QTcpServer m_server;
     quint16 m_target;
+    qint64 m_passed = 0;
 };
 
 } // namespace
@@ -585,6 +595,37 @@ TEST_F(SFTPQueue, AHostThatNeverSpeaksSshIsTriedAgainOnTheRetryDelay)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 3; }, 60s));
     EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+// A server that goes silent while a photo's bytes are on their way (the
+// connection stays up): the photo fails as a stall after the time-out,
+// instead of waiting for ever, and arrives whole on the retry.
+TEST_F(SFTPQueue, AServerThatGoesSilentMidPhotoIsAStallAndThePhotoArrivesOnTheRetry)
+{
+    GateRelay relay(sshd.port());
+    relay.open = true;
+    relay.passUpTo = 6 * 1024 * 1024; // the login and a few MiB of the photo
+    trustPeer(sshd, KnownHosts::defaultPath(), relay.port());
+    config.port = relay.port();
+    config.connectionTimeoutSeconds = 1;
+    destination.retryDelay = 1;
+    SFTPQueueManager& m = start();
+    const QByteArray bytes = testsupport::photoBytes(24 * 1024 * 1024, 5);
+    QFile photo(destination.queueFolderURL() + "/big.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write(bytes);
+    photo.close();
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1; }, 60s));
+    ASSERT_TRUE(m.items()[0].error);
+    EXPECT_EQ(*m.items()[0].error,
+        QStringLiteral("Upload failed: 127.0.0.1:%1 stopped answering during the upload (nothing for 1 s)")
+            .arg(relay.port()));
+    EXPECT_TRUE(QFile::exists(photo.fileName()));
+    relay.passUpTo = -1;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 1; }, 60s));
+    EXPECT_EQ(readFile(config.remoteBasePath + "/big.jpg"), bytes);
 }
 
 TEST_F(SFTPQueue, ADroppedConnectionIsTriedAgainOnTheRetryDelay)

@@ -153,6 +153,7 @@ QWidget* CaptureActionBar::buildSelection()
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     m_keep = barButton(QStringLiteral("Keep"), u"hand.thumbsup.fill", &ThemePalette::successText, selection);
+    m_keep->setObjectName(QStringLiteral("keepButton"));
     m_reassign = barButton(QStringLiteral("Reassign"), u"pencil", &ThemePalette::warningText, selection);
     m_reassign->setObjectName(QStringLiteral("reassignButton"));
     m_delete = barButton(QStringLiteral("Delete"), u"trash.fill", &ThemePalette::errorText, selection);

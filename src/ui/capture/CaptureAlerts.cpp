@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +12,13 @@
 #include <QVBoxLayout>
 
 namespace CaptureAlerts {
+
+namespace {
+
+// What a window frame takes beside its title: its icon and its close, maximise and minimise buttons.
+constexpr int kTitleBarRoom = 150;
+
+} // namespace
 
 QMessageBox* alert(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* parent)
 {
@@ -22,6 +30,9 @@ QMessageBox* alert(QMessageBox::Icon icon, const QString& title, const QString& 
         QFont bold = heading->font();
         bold.setBold(true);
         heading->setFont(bold);
+        // A short message makes a narrow box, whose frame then cuts its title: the box is as wide
+        // as the title needs in a bold frame font, with room for the frame's buttons.
+        heading->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) + kTitleBarRoom);
     }
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -221,10 +221,19 @@ void CapturePhotoArea::showPhotos()
     for (const CapturedPhoto& photo : photos) {
         const QString id = photo.id.toString(QUuid::WithoutBraces);
         m_pathOfId.insert(id, photo.fileURL);
+        // A photo reassigned to another customer says so under it until the session sends it,
+        // before its file name, which gives way when the two need more than the caption's lines.
+        QStringList caption;
+        if (const QString other = m_model.reassignedCode(photo); !other.isEmpty())
+            caption << QStringLiteral("Reassigned to ") + other;
+        if (captions)
+            caption << QFileInfo(photo.fileURL).fileName();
         // Every cell carries its number badge or selection mark.
-        items.push_back({id, captions ? std::optional(QFileInfo(photo.fileURL).fileName()) : std::nullopt, 1});
+        items.push_back(
+            {id, caption.isEmpty() ? std::nullopt : std::optional(caption.join(QStringLiteral(" \u00B7 "))), 1});
     }
     m_gridModel->setItems(std::move(items));
+    m_filenamesShown = captions;
     if (spotlightLayout(m_model.settings().style()))
         m_spotlight->setPhotos(photos);
     else
@@ -263,7 +272,7 @@ void CapturePhotoArea::showLayout()
     if (options.minimumCellSize != m_grid->options().minimumCellSize
         || options.cellContentMode != m_grid->options().cellContentMode)
         m_grid->setOptions(options);
-    if (s.showFilename() != m_gridModel->hasCaptions() && any)
+    if (s.showFilename() != m_filenamesShown && any)
         QMetaObject::invokeMethod(this, &CapturePhotoArea::showPhotos, Qt::QueuedConnection);
     // The badges and marks are drawn from the settings.
     m_grid->viewport()->update();

@@ -54,6 +54,8 @@ private:
     bool m_slotRefreshQueued = false;
     QHash<QString, QString> m_pathOfId;
     qint64 m_lastCount = -1;
+    /// The grid's captions name the files (a reassigned photo's trace shows either way).
+    bool m_filenamesShown = false;
     QWidget* m_empty = nullptr;
     QWidget* m_photos = nullptr;
     QStackedWidget* m_content = nullptr;

@@ -28,9 +28,12 @@ public:
     {
         const ButtonColors colours = buttonColors(ThemeManager::shared().current(), buttonRole(&m_button));
         QPalette pal = m_button.palette();
+        // A disabled button's title fades with its panel, so it does not look ready to press.
+        const QColor faded = withOpacity(colours.label, ButtonFamily::kDisabledOpacity);
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            pal.setColor(group, QPalette::ButtonText, colours.label);
-            pal.setColor(group, QPalette::WindowText, colours.label);
+            const QColor label = group == QPalette::Disabled ? faded : colours.label;
+            pal.setColor(group, QPalette::ButtonText, label);
+            pal.setColor(group, QPalette::WindowText, label);
         }
         m_button.setPalette(pal);
         m_button.update();

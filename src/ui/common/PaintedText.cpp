@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -63,14 +65,17 @@ private:
 
 } // namespace
 
-PaintedTexts::PaintedTexts(QWidget& widget)
+PaintedTexts::PaintedTexts(QWidget& widget, bool describe)
     : m_widget(widget)
+    , m_describe(describe)
 {
 }
 
 PaintedTexts::~PaintedTexts()
 {
     m_widget.setProperty(kPaintedTextsProperty, m_texts);
+    if (!m_describe)
+        return;
     const QString said = m_said.join(QLatin1Char('\n'));
     const QString previous = m_widget.property(kSaidProperty).toString();
     if (said == previous || (m_widget.accessibleDescription() != previous))
@@ -121,10 +126,18 @@ void PaintedItemTexts::draw(QPainter& painter, const QRectF& rect, int flags, co
 
 QList<PaintedText> paintedTexts(const QWidget& widget)
 {
+    // Only what stands within the widget as it is now: a widget shrunk to nothing, or one whose
+    // texts its new size leaves outside, is not painted again, so its last paint's texts stay
+    // recorded although none of them shows.
+    const QRect shown = widget.rect();
     QList<PaintedText> out;
+    const auto keep = [&](PaintedText text) {
+        if (text.rect.intersects(shown))
+            out.append(std::move(text));
+    };
     for (const QVariant& entry : widget.property(kPaintedTextsProperty).toList()) {
         const QVariantMap text = entry.toMap();
-        out.append({text.value(QStringLiteral("text")).toString(), text.value(QStringLiteral("rect")).toRect(),
+        keep({text.value(QStringLiteral("text")).toString(), text.value(QStringLiteral("rect")).toRect(),
             text.value(QStringLiteral("ink")).value<QColor>()});
     }
     const ItemTextStore* store = ItemTextStore::of(widget);
@@ -135,11 +148,11 @@ QList<PaintedText> paintedTexts(const QWidget& widget)
         if (!it.key().isValid())
             continue;
         const QRect now = view->visualRect(it.key());
-        if (now.isEmpty() || !now.intersects(widget.rect()))
+        if (now.isEmpty() || !now.intersects(shown))
             continue;
         const QPoint moved = now.topLeft() - it->rect.topLeft();
         for (const PaintedText& text : it->texts)
-            out.append({text.text, text.rect.translated(moved), text.ink});
+            keep({text.text, text.rect.translated(moved), text.ink});
     }
     return out;
 }

@@ -31,7 +31,9 @@ inline constexpr char kPaintedTextsProperty[] = "quorvexPaintedTexts";
 /// says more itself) and a reading of the screen can measure each one.
 class PaintedTexts {
 public:
-    explicit PaintedTexts(QWidget& widget);
+    /// `describe` false: the texts are kept for a reading of the screen but not said as the
+    /// widget's description (a view whose items a screen reader hears one by one).
+    explicit PaintedTexts(QWidget& widget, bool describe = true);
     ~PaintedTexts();
     PaintedTexts(const PaintedTexts&) = delete;
     PaintedTexts& operator=(const PaintedTexts&) = delete;
@@ -41,6 +43,7 @@ public:
 
 private:
     QWidget& m_widget;
+    bool m_describe;
     QVariantList m_texts;
     QStringList m_said;
 };
@@ -66,8 +69,9 @@ private:
     QList<PaintedText> m_texts;
 };
 
-/// The texts `widget` drew by hand in its last paint; for a view's viewport,
-/// also those its items drew, where the items now stand in view.
+/// The texts `widget` drew by hand in its last paint that stand within it as
+/// it is now (none when it has no size); for a view's viewport, also those its
+/// items drew, where the items now stand in view.
 QList<PaintedText> paintedTexts(const QWidget& widget);
 
 } // namespace ui

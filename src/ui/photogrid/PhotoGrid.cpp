@@ -1,6 +1,7 @@
 #include "ui/photogrid/PhotoGrid.h"
 
 #include "ui/common/FocusRing.h"
+#include "ui/common/PaintedText.h"
 #include "ui/photogrid/PhotoGridAccessibility.h"
 
 #include <QAccessible>
@@ -228,6 +229,8 @@ void PhotoGrid::paintEvent(QPaintEvent* event)
     if (!m_model)
         return;
     QPainter painter(viewport());
+    // The captions are kept for a reading of the screen; a screen reader hears them cell by cell.
+    ui::PaintedTexts texts(*viewport(), false);
     const auto rows = visibleRows();
     if (!rows)
         return;
@@ -235,7 +238,7 @@ void PhotoGrid::paintEvent(QPaintEvent* event)
     for (int row = rows->first; row <= rows->second; ++row) {
         const QRectF cell = cellRect(row);
         if (cell.intersects(dirty))
-            m_delegate->paintCell(painter, cell, palette(), font(), m_model->index(row));
+            m_delegate->paintCell(painter, cell, palette(), font(), m_model->index(row), &texts);
     }
     // Where the keyboard is, in the selection colour, which reads on every theme's ground.
     if (hasFocus() && m_ringShown && m_current && *m_current >= rows->first && *m_current <= rows->second) {

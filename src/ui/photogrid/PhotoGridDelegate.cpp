@@ -2,6 +2,7 @@
 
 #include "presentation/ThemeColors.h"
 #include "ui/common/Icons.h"
+#include "ui/common/PaintedText.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -120,8 +121,8 @@ QPixmap PhotoGridDelegate::tilePixmap(const QSize& size, qreal ratio, const QIma
     return tile;
 }
 
-void PhotoGridDelegate::paintCell(
-    QPainter& painter, const QRectF& cell, const QPalette& palette, const QFont& font, const QModelIndex& index) const
+void PhotoGridDelegate::paintCell(QPainter& painter, const QRectF& cell, const QPalette& palette, const QFont& font,
+    const QModelIndex& index, ui::PaintedTexts* texts) const
 {
     // Whole pixels, so that the cached tile is copied, never resampled.
     const QRect tile(
@@ -166,7 +167,11 @@ void PhotoGridDelegate::paintCell(
         const double line = QFontMetricsF(small).lineSpacing();
         double y = tile.top() + tileHeight(cell.width()) + kCaptionGap;
         for (const QString& text : captionLines(caption.toString(), small, cell.width())) {
-            painter.drawText(QRectF(cell.left(), y, cell.width(), line), Qt::AlignHCenter | Qt::AlignTop, text);
+            const QRectF room(cell.left(), y, cell.width(), line);
+            if (texts)
+                texts->draw(painter, room, Qt::AlignHCenter | Qt::AlignTop, text);
+            else
+                painter.drawText(room, Qt::AlignHCenter | Qt::AlignTop, text);
             y += line;
         }
     }

@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace ui {
+class PaintedTexts;
+}
+
 /// Draws one cell of the photo grid: a rounded grey tile of a fixed aspect
 /// ratio with the thumbnail fitted (2 pixels free on every side) or filled
 /// into it, the "photo" symbol while the thumbnail is missing, the owner's
@@ -43,9 +47,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    /// Paints into a fractional rectangle (the grid's columns need not fall on whole pixels).
+    /// Paints into a fractional rectangle (the grid's columns need not fall on whole pixels);
+    /// the caption is kept in `texts` when given, for a reading of the screen.
     void paintCell(QPainter& painter, const QRectF& cell, const QPalette& palette, const QFont& font,
-        const QModelIndex& index) const;
+        const QModelIndex& index, ui::PaintedTexts* texts = nullptr) const;
 
 private:
     static constexpr int kPlaceholderSize = 24;

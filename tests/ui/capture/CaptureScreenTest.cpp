@@ -740,6 +740,64 @@ TEST_F(CaptureScreenTest, ReadsAndShowsItsSelectionInEveryTheme)
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
+// How a button's title stands out from its panel as drawn: the commonest pixel inside its rim
+// is the ground, the pixel that stands out most from it the ink.
+double titleContrast(QWidget& button)
+{
+    const QImage picture = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = picture.rect().adjusted(6, 6, -6, -6);
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    double highest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        highest = std::max(highest, contrastRatio(QColor(it.key()), QColor(ground)));
+    return highest;
+}
+
+// Keep, Reassign and Delete with nothing selected look as unready as they are: their titles fade
+// with their panels in every theme, and read at 4.5:1 once a photo is chosen.
+TEST_F(CaptureScreenTest, TheSelectionsButtonsLookDisabledUntilAPhotoIsChosen)
+{
+    savePhotos(1);
+    uitest::inThemes(QStringLiteral("capture-selection-disabled"), {AppTheme::pictavo, AppTheme::light, AppTheme::dark},
+        [&](const QString& shot) {
+            const std::string theme = toRaw(ThemeManager::shared().current()).toStdString();
+            uitest::named<CaptureOverlayButton>(screen, "selectButton")->click();
+            ASSERT_TRUE(workflow->selection().isSelecting());
+            QApplication::processEvents();
+            EXPECT_TRUE(uitest::screenshot(screen->grab().toImage(), shot));
+            std::map<std::string, double> disabled;
+            for (const char* name : {"keepButton", "reassignButton", "deleteButton"}) {
+                auto* button = uitest::named<QPushButton>(screen, name);
+                ASSERT_FALSE(button->isEnabled()) << name;
+                disabled[name] = titleContrast(*button);
+            }
+            // Chosen by the keyboard: Space on the photo's cell.
+            PhotoGrid* grid = screen->photoGrid();
+            grid->setFocus(Qt::TabFocusReason);
+            grid->setCurrentRow(0);
+            QTest::keyClick(grid, Qt::Key_Space);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return workflow->selection().ids().size() == 1; }));
+            for (const auto& [name, faded] : disabled) {
+                auto* button = uitest::named<QPushButton>(screen, name.c_str());
+                ASSERT_TRUE(button->isEnabled()) << name;
+                const double ready = titleContrast(*button);
+                EXPECT_GE(ready, 4.5) << theme << " " << name;
+                EXPECT_LT(faded, 2.5) << theme << " " << name << " reads " << faded << ":1 while disabled";
+            }
+            uitest::named<QPushButton>(screen, "cancelSelectionButton")->click();
+        });
+}
+
 // The parts see the model and nothing behind it: it offers no way to the workflow.
 template <typename Model>
 constexpr bool offersTheWorkflow = requires(Model& model)

@@ -293,6 +293,15 @@ TEST_F(CaptureViewTest, TheRoadFromLoginThroughASessionBackToTheNextCustomer)
     EXPECT_EQ(alertBox()->informativeText(), workflow->alertTexts(CaptureAlert::endSessionConfirmation).message);
     EXPECT_EQ(alertBox()->informativeText(), QStringLiteral("2 photos will be saved and the session will close."));
     shoot(*alertBox(), QStringLiteral("home-end-confirmation"));
+    {
+        // The title reads whole, in the box and in a window frame's title bar (its icon and three
+        // buttons beside it), although the message is short.
+        QApplication::processEvents();
+        auto* heading = uitest::named<QLabel>(alertBox(), "qt_msgbox_label");
+        const int titleWidth = heading->fontMetrics().horizontalAdvance(alertBox()->windowTitle());
+        EXPECT_GE(heading->contentsRect().width(), titleWidth);
+        EXPECT_GE(alertBox()->width(), titleWidth + 150);
+    }
     press(alertBox(), QStringLiteral("Cancel"));
     EXPECT_FALSE(workflow->navigation().isAlertRaised(CaptureAlert::endSessionConfirmation));
     EXPECT_EQ(workflow->flowState(), CaptureFlowState::capturing);
@@ -660,6 +669,23 @@ TEST_F(CaptureViewTest, TheReassignPromptTakesTheWorkflowsFilteredCode)
     ASSERT_EQ(workflow->capturedPhotos().size(), 1u);
     EXPECT_EQ(workflow->capturedPhotos().front().code, QStringLiteral("NEW"));
     EXPECT_EQ(sidecarOf(saved->fileURL).value("code").toString(), QStringLiteral("NEW"));
+    // Still in this customer's grid until the session ends, the photo says whose it is now, on
+    // the screen and to a screen reader.
+    PhotoGrid* grid = uitest::named<CaptureScreen>(home, "captureScreen")->photoGrid();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return grid->cellName(0).contains(QStringLiteral("Reassigned to NEW")); }))
+        << grid->cellName(0).toStdString();
+    EXPECT_TRUE(
+        uitest::textsPaintedBy(*grid->viewport()).join(QLatin1Char('|')).contains(QStringLiteral("Reassigned to NEW")))
+        << uitest::textsPaintedBy(*grid->viewport()).join(QLatin1Char('|')).toStdString();
+    // A caption without file names is the grid's settled state, not one it lays out again and again.
+    int resets = 0;
+    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, grid, [&] { ++resets; });
+    for (int round = 0; round < 3; ++round)
+        QApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    uitest::ScreenLook look(QStringLiteral("CaptureScreen"));
+    look(&home, QStringLiteral("reassigned"));
+    look.expectReadable();
 }
 
 // A QR code scanned from the base-code screen, as the operator scans it: the

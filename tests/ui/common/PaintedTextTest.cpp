@@ -93,6 +93,36 @@ TEST(PaintedTexts, AreHeardAsTheDescriptionAndGoWhenNoLongerDrawn)
     EXPECT_EQ(area.accessibleDescription(), "Live view of the camera");
 }
 
+// A widget is not painted while it has no size, so what its last paint drew stays recorded: a
+// banner that shrinks away when it has nothing to tell must not still be read as telling it.
+TEST(PaintedTexts, ShowOnlyWhereTheWidgetNowHasRoomForThem)
+{
+    const struct {
+        QSize size;
+        bool shown;
+    } cases[]{
+        {{320, 0}, false}, // shrunk to no height
+        {{0, 200}, false}, // to no width
+        {{15, 25}, false}, // the caption, drawn from (20, 30), now stands outside
+        {{120, 50}, true}, // cut, but part of it shows
+        {{320, 200}, true},
+    };
+    for (const auto& c : cases) {
+        // Inside a window, as the banner is: a window of its own is kept at least a pixel in size.
+        QWidget window;
+        window.resize(400, 300);
+        auto* area = new CaptionArea;
+        area->setParent(&window);
+        area->ink = Qt::white;
+        area->ground = Qt::black;
+        window.show();
+        ASSERT_EQ(uitest::textsPaintedBy(*area), QStringList{"Waiting for first frame"});
+        area->resize(c.size);
+        QApplication::processEvents();
+        EXPECT_EQ(uitest::textsPaintedBy(*area).isEmpty(), !c.shown) << c.size.width() << "x" << c.size.height();
+    }
+}
+
 TEST(TextViewLines, AreMeasuredEachInItsOwnColour)
 {
     QTextEdit view;
