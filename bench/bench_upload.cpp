@@ -10,7 +10,9 @@
 // wirefilter between two network namespaces; the program runs itself again
 // inside one per delay when it can, else says why not).
 //
-// Reported: throughput over the whole run and for the median post, the GUI
+// Reported: throughput over the whole run and for the median post, our
+// queue's own start and end of a round (its making to its first photo on
+// its way, its last photo done to idle), the GUI
 // thread's longest stall while our queue ran (its wall time, and the
 // thread's own CPU time in that gap, from the kernel's scheduler
 // statistics), the most CPU time one gap held, and the machine's load.
@@ -177,6 +179,10 @@ struct Side {
     double seconds = 0;
     std::vector<double> posts;
     int failures = 0;
+    // Our queue's own: from its making to its first photo on its way, and
+    // from its last photo done to the queue idle and its folder empty.
+    double startSeconds = 0;
+    double endSeconds = 0;
 };
 
 /// The GUI thread while our queue ran, over every round.
@@ -276,14 +282,19 @@ void postWithOurQueue(const UploadDestination& destination, const QStringList& s
     UploadManager manager(destination);
     QHash<QUuid, qint64> started;
     QSet<QUuid> done;
+    qint64 firstStartNs = -1;
+    qint64 lastDoneNs = 0;
     QObject::connect(&manager, &UploadManager::itemsChanged, [&] {
         for (const UploadItem& item : manager.items()) {
             const UploadItemState state = manager.stateOf(item);
             if (state == UploadItemState::uploading && !started.contains(item.id)) {
                 started.insert(item.id, clock.nsecsElapsed());
+                if (firstStartNs < 0)
+                    firstStartNs = clock.nsecsElapsed();
             } else if ((state == UploadItemState::completed || state == UploadItemState::failed)
                 && !done.contains(item.id)) {
                 done.insert(item.id);
+                lastDoneNs = clock.nsecsElapsed();
                 if (state == UploadItemState::failed)
                     ++ours.failures;
                 else if (started.contains(item.id))
@@ -301,6 +312,8 @@ void postWithOurQueue(const UploadDestination& destination, const QStringList& s
         },
         1200000);
     ours.seconds += double(clock.nsecsElapsed()) / 1e9;
+    ours.startSeconds += double(std::max<qint64>(firstStartNs, 0)) / 1e9;
+    ours.endSeconds += double(clock.nsecsElapsed() - lastDoneNs) / 1e9;
     stall.stop();
     gui.cpuNs += bench::ThreadCpuClock::nsecs() - cpuBefore;
     gui.take(stall);
@@ -377,13 +390,16 @@ void HttpUploadAgainstCurlF(benchmark::State& state, const Link& link)
             "  whole run: ours %.1f MB/s; curl -F --next (one connection) %.1f MB/s, ratio %.2f (goal %.1f); "
             "curl -F each (a connection each) %.1f MB/s, ratio %.2f\n"
             "  one post (median): ours %.1f MB/s, curl keeping %.1f MB/s (the run's mean), curl each %.1f MB/s\n"
+            "  our queue's own start and end, a round on average: %.0f ms to the first photo on its way, %.0f ms "
+            "from the last one done to idle\n"
             "  GUI thread while ours ran: longest gap %.1f ms wall, %.1f ms of it on the CPU, %.1f ms waiting for "
             "one, %lld page faults read from disk; most CPU in one gap %.1f ms (of %.1f ms wall); busy %.0f ms in all; "
             "anonymous resident at most "
             "%.0f MB\n",
             qPrintable(link.name), kPhotos, kRounds, loadBefore, loadAfter, int(sysconf(_SC_NPROCESSORS_ONLN)),
             megabytes / ours.seconds, megabytes / curlKeeping.seconds, ratio, kRequiredRatio,
-            megabytes / curlEach.seconds, ratioEach, ourPost, keepingPost, eachPost, wallMs, cpuInWallMs, waitInWallMs,
+            megabytes / curlEach.seconds, ratioEach, ourPost, keepingPost, eachPost, ours.startSeconds * 1000 / kRounds,
+            ours.endSeconds * 1000 / kRounds, wallMs, cpuInWallMs, waitInWallMs,
             static_cast<long long>(gui.faultsInLongest), mostCpuMs, double(gui.mostCpuWallNs) / 1e6,
             double(gui.cpuNs) / 1e6, gui.anonMost);
         if (ratio < kRequiredRatio)

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace SubjectEdge {
@@ -17,11 +19,13 @@ namespace {
 // The guide copy's long side: the filter's coefficients vary slowly, so a
 // copy of 0.7 megapixels serves; they are applied to every pixel of the photo.
 constexpr int kGuideLong = 1024;
-// The guided filter's window: this share of the guide copy's long side.
-constexpr int kRadiusShare = 130;
+// The guided filter's window: this share of the guide copy's long side
+// (about 150 pixels across at 24 MP: wide enough to hold the colours of both
+// sides where the decided region's edge is a few pixels off the photo's).
+constexpr int kRadiusShare = 80;
 // Its regularisation: larger keeps the alpha closer to the decided region,
 // smaller follows the photo's colours more closely.
-constexpr float kGuideEps = 1e-3f;
+constexpr float kGuideEps = 1e-4f;
 // The curve after the filter: below lo clear, above hi solid, linear between
 // (an edge as narrow as the photo's own: wider ones left a glow round people).
 constexpr float kCurveLo = 0.3f, kCurveHi = 0.7f;
@@ -31,11 +35,44 @@ constexpr float kFlat = 1e-4f;
 // The colours seen inside and outside are gathered over this many windows
 // (wider ones average colours from further into the person).
 constexpr int kColourWindows = 1;
+// The decided region's edge is this close to the photo's at the guide's
+// size (the region is decided on a coarser copy): within it the region is
+// unsure, and the filter learns the colours of the subject and of the
+// background only from the sure pixels on either side.
+constexpr float kUnsure = 2.0f;
 
 cv::Mat boxMean(const cv::Mat& m, int r)
 {
     cv::Mat out;
     cv::boxFilter(m, out, CV_32F, cv::Size(2 * r + 1, 2 * r + 1), {-1, -1}, true, cv::BORDER_REPLICATE);
+    return out;
+}
+
+// The window means of the maps `make(k)` gives, k below `count`, a few at
+// once: each box filter runs on one core, and a few keep the maps being made
+// beside those done within the memory the edge was given.
+constexpr int kAtOnce = 4;
+
+std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size_t)>& make)
+{
+    std::vector<cv::Mat> out(static_cast<size_t>(count));
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [&](const cv::Range& range) {
+            for (int k = range.start; k < range.end; ++k)
+                out[static_cast<size_t>(k)] = boxMean(make(static_cast<size_t>(k)), r);
+        },
+        std::min(count, kAtOnce));
+    return out;
+}
+
+// a times b (times c), in one new map.
+cv::Mat product(const cv::Mat& a, const cv::Mat& b, const cv::Mat& c = cv::Mat())
+{
+    cv::Mat out;
+    cv::multiply(a, b, out);
+    if (!c.empty())
+        cv::multiply(out, c, out);
     return out;
 }
 
@@ -98,64 +135,88 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
     }
     const cv::Mat pr = p(roi);
 
-    // The colour guided filter (He, Sun, Tang): per window, alpha as a linear
-    // function of the photo's colour.
-    std::array<cv::Mat, 3> meanI, covIp;
-    const cv::Mat meanP = boxMean(pr, r);
-    for (size_t c = 0; c < 3; ++c) {
-        meanI[c] = boxMean(ch[c], r);
-        covIp[c] = boxMean(ch[c].mul(pr), r) - meanI[c].mul(meanP);
-    }
-    // The colours' covariance: rr, rg, rb, gg, gb, bb (in channel order).
-    std::array<cv::Mat, 6> cov;
-    {
-        size_t k = 0;
-        for (size_t i = 0; i < 3; ++i)
-            for (size_t j = i; j < 3; ++j)
-                cov[k++] = boxMean(ch[i].mul(ch[j]), r) - meanI[i].mul(meanI[j]);
-    }
-    cv::Mat a(roi.size(), CV_32FC3), b(roi.size(), CV_32F);
-    cv::parallel_for_(cv::Range(0, roi.height), [&](const cv::Range& rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            auto* ay = a.ptr<cv::Vec3f>(y);
-            float* by = b.ptr<float>(y);
-            const float *v0 = cov[0].ptr<float>(y), *v1 = cov[1].ptr<float>(y), *v2 = cov[2].ptr<float>(y),
-                        *v3 = cov[3].ptr<float>(y), *v4 = cov[4].ptr<float>(y), *v5 = cov[5].ptr<float>(y);
-            const float *c0 = covIp[0].ptr<float>(y), *c1 = covIp[1].ptr<float>(y), *c2 = covIp[2].ptr<float>(y);
-            const float *m0 = meanI[0].ptr<float>(y), *m1 = meanI[1].ptr<float>(y), *m2 = meanI[2].ptr<float>(y);
-            const float* mp = meanP.ptr<float>(y);
-            for (int x = 0; x < roi.width; ++x) {
-                const float s00 = v0[x] + kGuideEps, s01 = v1[x], s02 = v2[x], s11 = v3[x] + kGuideEps, s12 = v4[x],
-                            s22 = v5[x] + kGuideEps;
-                // The inverse of the symmetric 3 x 3 matrix, by its cofactors.
-                const float i00 = s11 * s22 - s12 * s12, i01 = s02 * s12 - s01 * s22, i02 = s01 * s12 - s02 * s11;
-                const float i11 = s00 * s22 - s02 * s02, i12 = s01 * s02 - s00 * s12, i22 = s00 * s11 - s01 * s01;
-                const float det = s00 * i00 + s01 * i01 + s02 * i02;
-                const cv::Vec3f coef((i00 * c0[x] + i01 * c1[x] + i02 * c2[x]) / det,
-                    (i01 * c0[x] + i11 * c1[x] + i12 * c2[x]) / det, (i02 * c0[x] + i12 * c1[x] + i22 * c2[x]) / det);
-                ay[x] = coef;
-                by[x] = mp[x] - coef[0] * m0[x] - coef[1] * m1[x] - coef[2] * m2[x];
+    // Where the region is sure: more than kUnsure inside or outside its edge.
+    const cv::Mat onRoi = on(roi);
+    cv::Mat toOff, toOn;
+    cv::parallel_for_(
+        cv::Range(0, 2),
+        [&](const cv::Range& range) {
+            for (int k = range.start; k < range.end; ++k) {
+                if (k == 0)
+                    cv::distanceTransform(onRoi, toOff, cv::DIST_L2, cv::DIST_MASK_5);
+                else
+                    cv::distanceTransform(~onRoi, toOn, cv::DIST_L2, cv::DIST_MASK_5);
             }
-        }
-    });
-    for (auto* maps : {&cov[0], &cov[1], &cov[2], &cov[3], &cov[4], &cov[5], &covIp[0], &covIp[1], &covIp[2], &meanI[0],
-             &meanI[1], &meanI[2]})
-        maps->release();
+        },
+        2);
+    cv::Mat w;
+    cv::Mat((toOff > kUnsure) | (toOn > kUnsure)).convertTo(w, CV_32F, 1.0 / 255);
     // Well inside the region solid, well outside clear, whatever the photo
     // shows there: the transition stays near the region's edge.
     // (Distances rather than an erosion and a dilation by a disc: those take
     // ten times as long at this radius.)
-    const cv::Mat onRoi = on(roi);
-    cv::Mat toOff, toOn;
-    cv::distanceTransform(onRoi, toOff, cv::DIST_L2, cv::DIST_MASK_5);
-    cv::distanceTransform(~onRoi, toOn, cv::DIST_L2, cv::DIST_MASK_5);
     const cv::Mat inner = toOff > 2 * r, farOut = toOn > 2 * r;
+    toOff.release();
+    toOn.release();
+
+    // The colour guided filter (He, Sun, Tang): per window, alpha as a linear
+    // function of the photo's colour, fitted to the sure pixels only (a
+    // window of unsure ones only keeps the region's own value). The window
+    // sums of the weight, of p, of each colour, of each colour times p and of
+    // each pair of colours (rr, rg, rb, gg, gb, bb in channel order), all
+    // weighted.
+    constexpr std::array<std::pair<size_t, size_t>, 6> kPairs{{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}};
+    std::vector<cv::Mat> sums = boxMeans(14, r, [&](size_t k) -> cv::Mat {
+        if (k == 0)
+            return w;
+        if (k == 1)
+            return product(pr, w);
+        if (k < 5)
+            return product(ch[k - 2], w);
+        if (k < 8)
+            return product(ch[k - 5], pr, w);
+        const auto [i, j] = kPairs[k - 8];
+        return product(ch[i], ch[j], w);
+    });
+    w.release();
+    cv::Mat a(roi.size(), CV_32FC3), b(roi.size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, roi.height), [&](const cv::Range& rows) {
+        std::array<const float*, 14> s{};
+        for (int y = rows.start; y < rows.end; ++y) {
+            auto* ay = a.ptr<cv::Vec3f>(y);
+            float* by = b.ptr<float>(y);
+            for (size_t k = 0; k < s.size(); ++k)
+                s[k] = sums[k].ptr<float>(y);
+            for (int x = 0; x < roi.width; ++x) {
+                const float toMean = 1.0f / (s[0][x] + 1e-4f);
+                const float mp = s[1][x] * toMean;
+                const float m0 = s[2][x] * toMean, m1 = s[3][x] * toMean, m2 = s[4][x] * toMean;
+                const float c0 = s[5][x] * toMean - m0 * mp, c1 = s[6][x] * toMean - m1 * mp,
+                            c2 = s[7][x] * toMean - m2 * mp;
+                const float s00 = s[8][x] * toMean - m0 * m0 + kGuideEps, s01 = s[9][x] * toMean - m0 * m1,
+                            s02 = s[10][x] * toMean - m0 * m2, s11 = s[11][x] * toMean - m1 * m1 + kGuideEps,
+                            s12 = s[12][x] * toMean - m1 * m2, s22 = s[13][x] * toMean - m2 * m2 + kGuideEps;
+                // The inverse of the symmetric 3 x 3 matrix, by its cofactors.
+                const float i00 = s11 * s22 - s12 * s12, i01 = s02 * s12 - s01 * s22, i02 = s01 * s12 - s02 * s11;
+                const float i11 = s00 * s22 - s02 * s02, i12 = s01 * s02 - s00 * s12, i22 = s00 * s11 - s01 * s01;
+                const float det = s00 * i00 + s01 * i01 + s02 * i02;
+                const cv::Vec3f coef((i00 * c0 + i01 * c1 + i02 * c2) / det, (i01 * c0 + i11 * c1 + i12 * c2) / det,
+                    (i02 * c0 + i12 * c1 + i22 * c2) / det);
+                ay[x] = coef;
+                by[x] = mp - coef[0] * m0 - coef[1] * m1 - coef[2] * m2;
+            }
+        }
+    });
+    sums.clear();
     a.setTo(cv::Scalar::all(0), inner);
     b.setTo(1, inner);
     a.setTo(cv::Scalar::all(0), farOut);
     b.setTo(0, farOut);
-    m.a = boxMean(a, r);
-    m.b = boxMean(b, r);
+    {
+        const std::vector<cv::Mat> means = boxMeans(2, r, [&](size_t k) { return k == 0 ? a : b; });
+        m.a = means[0];
+        m.b = means[1];
+    }
     if (!colours)
         return m;
 
@@ -171,11 +232,16 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
             o[x] = curve(ay[x][0] * g0[x] + ay[x][1] * g1[x] + ay[x][2] * g2[x] + by[x]);
     }
     const cv::Mat rest = 1.0f - alpha1;
-    const cv::Mat weightIn = boxMean(alpha1, rc) + 1e-5f, weightOut = boxMean(rest, rc) + 1e-5f;
+    // The window sums of alpha and of its rest, then of each colour weighted by either.
+    const std::vector<cv::Mat> seen = boxMeans(8, rc, [&](size_t k) -> cv::Mat {
+        const cv::Mat& by = k % 2 ? rest : alpha1;
+        return k < 2 ? by : product(ch[(k - 2) / 2], by);
+    });
+    const cv::Mat weightIn = seen[0] + 1e-5f, weightOut = seen[1] + 1e-5f;
     std::array<cv::Mat, 3> fg, bg;
     for (size_t c = 0; c < 3; ++c) {
-        fg[c] = boxMean(ch[c].mul(alpha1), rc) / weightIn;
-        bg[c] = boxMean(ch[c].mul(rest), rc) / weightOut;
+        fg[c] = seen[2 + 2 * c] / weightIn;
+        bg[c] = seen[3 + 2 * c] / weightOut;
     }
     cv::merge(fg.data(), 3, m.fg);
     cv::merge(bg.data(), 3, m.bg);

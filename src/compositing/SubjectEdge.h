@@ -9,8 +9,10 @@
 // A trimap from the decided region: solid well inside it, clear well away
 // from it, and between them a band whose alpha follows the photo's own
 // colours (a guided filter with the photo's colour as guide, on a copy of
-// about 1.5 megapixels, its coefficients applied to every pixel of the photo
-// itself, so hair and fingers keep the photo's detail). In the band the
+// about 0.7 megapixels, that learns the subject's and the background's
+// colours from the pixels the region is sure of on either side of its edge;
+// its coefficients applied to every pixel of the photo itself, so hair and
+// fingers keep the photo's detail). In the band the
 // subject's colours are estimated again from the colours seen inside and
 // outside nearby (blur fusion), so that on a new background no fringe of the
 // old one stays.

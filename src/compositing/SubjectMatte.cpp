@@ -6,7 +6,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,16 +111,46 @@ struct Maps {
     std::vector<float> presence;
 };
 
+// `job(k)` for every k below `count`, on as many threads as OpenCV uses,
+// none of them inside an OpenCV parallel loop: OpenCV runs a loop nested in
+// another on one core, so a network's passes inside such a loop ran their
+// layers on one core each, and with two copies of each network the other
+// cores stayed idle while the passes queued for the copies. On threads of
+// their own, a pass that finds the cores idle spreads its layers over them.
+// The first failure is thrown again here once every thread has ended.
+void atOnce(int count, const std::function<void(size_t)>& job)
+{
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto work = [&] {
+        for (int k = next++; k < count; k = next++) {
+            try {
+                job(static_cast<size_t>(k));
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 1; i < std::min(count, cv::getNumThreads()); ++i)
+            threads.emplace_back(work);
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // Each input through its own network.
 Maps inferAll(const std::vector<const SegmentationModel*>& models, const std::vector<cv::Mat>& inputs)
 {
     Maps out{std::vector<cv::Mat>(inputs.size()), std::vector<float>(inputs.size(), 0.0f)};
-    cv::parallel_for_(cv::Range(0, static_cast<int>(inputs.size())), [&](const cv::Range& range) {
-        for (int k = range.start; k < range.end; ++k) {
-            const auto i = static_cast<size_t>(k);
-            out.maps[i].create(kTile, kTile, CV_32F);
-            out.presence[i] = models[i]->infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>());
-        }
+    atOnce(static_cast<int>(inputs.size()), [&](size_t i) {
+        out.maps[i].create(kTile, kTile, CV_32F);
+        out.presence[i] = models[i]->infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>());
     });
     return out;
 }
@@ -603,17 +638,14 @@ cv::Mat probability(
     const size_t passes = detectorIn.size();
     std::vector<std::vector<PersonDetector::Person>> foundIn(passes);
     std::vector<cv::Mat> viewMaps(viewIn.inputs.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(passes + viewMaps.size())), [&](const cv::Range& range) {
-        for (int k = range.start; k < range.end; ++k) {
-            const auto i = static_cast<size_t>(k);
-            if (i < passes) {
-                foundIn[i] = detector.find(detectorIn[i].rgb.ptr<uchar>(), kMinPersonScore);
-                continue;
-            }
-            cv::Mat& map = viewMaps[i - passes];
-            map.create(kTile, kTile, CV_32F);
-            selfie.infer(viewIn.inputs[i - passes].ptr<uchar>(), map.ptr<float>());
+    atOnce(static_cast<int>(passes + viewMaps.size()), [&](size_t i) {
+        if (i < passes) {
+            foundIn[i] = detector.find(detectorIn[i].rgb.ptr<uchar>(), kMinPersonScore);
+            return;
         }
+        cv::Mat& map = viewMaps[i - passes];
+        map.create(kTile, kTile, CV_32F);
+        selfie.infer(viewIn.inputs[i - passes].ptr<uchar>(), map.ptr<float>());
     });
     const Views seen = viewsFrom(viewIn, viewMaps);
     // Only where the detector finds a person: animals and objects that the

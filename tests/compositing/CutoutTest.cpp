@@ -249,6 +249,40 @@ TEST(Cutout, APersonReachingPastAStraightEdgeIsKeptWhole)
     }
 }
 
+// The region is decided on a copy eight times coarser than a 24 MP photo,
+// so its edge may lie a pixel or two of that copy off the person's. The
+// edge then still follows the photo's own: cut along the decided region
+// grown or shrunk by two pixels (16 of the photo's), the cut-out's error
+// near the outline stays close to the one along the region as decided (a
+// filter fitted to the unsure pixels by the region's edge as well moved
+// with it: 0.068 more where this one gives 0.030).
+TEST(Cutout, TheEdgeFollowsThePhotoWhereTheRegionIsTwoPixelsOff)
+{
+    const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named("single, forest"), kSources, 6000);
+    ASSERT_FALSE(made.photo.isNull());
+    const auto decided = BackgroundRemover::decide(made.photo, modelPath());
+    ASSERT_TRUE(decided.has_value()) << decided.error().message().toStdString();
+    const auto edgeError = [&](int grownBy) {
+        QImage region = decided->copy();
+        cv::Mat r(region.height(), region.width(), CV_8U, region.bits(), static_cast<size_t>(region.bytesPerLine()));
+        const int side = 2 * std::abs(grownBy) + 1;
+        const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {side, side});
+        if (grownBy > 0)
+            cv::dilate(r, r, disc);
+        if (grownBy < 0)
+            cv::erode(r, r, disc);
+        const auto result = BackgroundRemover::cutOut(made.photo, region);
+        EXPECT_TRUE(result.has_value());
+        return result ? cutoutscenes::measure(made, cutoutscenes::alphaOf(*result)).edge : 1.0;
+    };
+    const double asDecided = edgeError(0);
+    for (const int grownBy : {2, -2}) {
+        const double off = edgeError(grownBy);
+        std::printf("edge error along the region as decided %.3f, grown by %d px %.3f\n", asDecided, grownBy, off);
+        EXPECT_LE(off, asDecided + 0.045) << "the region grown by " << grownBy;
+    }
+}
+
 TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
 {
     const Cut c = cut("single, forest", 6000);
