@@ -9,6 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
+#include "foundation/SpareBuffers.h"
 #include "ptp/PTPFormat.h"
 #include "ptp/PTPResponse.h"
 
@@ -130,10 +131,12 @@ Co::Task<CanonCameraManager::DownloadOutcome> CanonCameraManager::downloadViaPTP
     // came with it. Only the tether screen's picture is made here, at its size, while that
     // screen shows it.
     const bool preview = m_capturedImageWatchers > 0;
-    const auto store = [writer, handle, data = std::move(*bytes), tagBytes, preview] {
+    const auto store = [writer, handle, data = std::move(*bytes), tagBytes, preview]() mutable {
         Saved saved{writer->finish(handle, data, tagBytes), {}};
         if (preview && saved.stored.photoSize && saved.stored.file)
             saved.preview = PlatformImage::atMost(data, kCapturedImageSide);
+        // The link's buffer goes to the next photo.
+        SpareBuffers::give(std::move(data));
         return saved;
     };
     const Saved saved = co_await m_executor.inBackground(store);

@@ -1,71 +1,14 @@
 #include "foundation/ArrivingBytes.h"
 
-#include "foundation/HugePages.h"
+#include "foundation/SpareBuffers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <vector>
-
-namespace {
-
-/// The buffers of the last objects, kept for the next ones: a camera's photos are all about
-/// one size, and a buffer taken again is backed by memory already, where a fresh one of tens
-/// of megabytes is mapped and zeroed page by page, and unmapped again when it is let go.
-class SpareBuffers {
-public:
-    /// A buffer of `size` bytes, one of those kept when one is large enough.
-    QByteArray take(qsizetype size)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            const auto fits = std::ranges::find_if(m_kept, [&](const QByteArray& b) { return b.capacity() >= size; });
-            if (fits != m_kept.end()) {
-                QByteArray buffer = std::move(*fits);
-                m_kept.erase(fits);
-                buffer.resize(size);
-                return buffer;
-            }
-        }
-        // Room for the next photo, which is a little larger or smaller than this one.
-        QByteArray buffer;
-        buffer.reserve(size + size / 8);
-        buffer.resize(size);
-        preferHugePages(buffer);
-        return buffer;
-    }
-
-    /// `buffer` is free for the next object, unless someone else still holds it.
-    void give(QByteArray buffer)
-    {
-        if (buffer.isNull() || !buffer.isDetached() || buffer.capacity() < kSmallest)
-            return;
-        const std::lock_guard lock(m_mutex);
-        if (m_kept.size() >= kKept)
-            m_kept.erase(m_kept.begin()); // the oldest
-        m_kept.push_back(std::move(buffer));
-    }
-
-private:
-    /// Below this a fresh buffer costs little.
-    static constexpr qsizetype kSmallest = 4 << 20;
-    /// A download, and the one before it still being read.
-    static constexpr std::size_t kKept = 2;
-    std::mutex m_mutex;
-    std::vector<QByteArray> m_kept;
-};
-
-SpareBuffers& spareBuffers()
-{
-    static SpareBuffers spare;
-    return spare;
-}
-
-} // namespace
 
 ArrivingBytes::~ArrivingBytes()
 {
-    spareBuffers().give(std::move(m_buffer));
+    SpareBuffers::give(std::move(m_buffer));
 }
 
 void ArrivingBytes::append(QByteArrayView bytes, qsizetype total)
@@ -76,7 +19,7 @@ void ArrivingBytes::append(QByteArrayView bytes, qsizetype total)
         if (m_failed || m_complete || bytes.isEmpty())
             return;
         if (m_buffer.isNull())
-            m_buffer = spareBuffers().take(std::max(total, bytes.size()));
+            m_buffer = SpareBuffers::take(std::max(total, bytes.size()));
         // The buffer never moves under a reader: more than was announced cannot be taken.
         if (m_arrived + bytes.size() > m_buffer.size()) {
             m_failed = true;

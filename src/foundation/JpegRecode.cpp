@@ -3,11 +3,13 @@
 #include "foundation/ArrivingBytes.h"
 #include "foundation/HeifDecoder.h"
 #include "foundation/PlatformImage.h"
+#include "foundation/SpareBuffers.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <jpeglib.h>
@@ -366,20 +369,50 @@ void setDensity(jpeg_compress_struct& info)
     }
 }
 
+/// The encoder's output, written into a buffer of the spare ones (see SpareBuffers) and handed
+/// out as it is: no copy of the photo's bytes, and no fresh block of tens of megabytes a photo.
+struct Destination {
+    jpeg_destination_mgr manager{}; // first: libjpeg's pointer to it is one to the whole
+    QByteArray buffer;
+
+    static Destination& of(j_compress_ptr info) { return *reinterpret_cast<Destination*>(info->dest); }
+    static void start(j_compress_ptr info)
+    {
+        Destination& self = of(info);
+        self.manager.next_output_byte = reinterpret_cast<JOCTET*>(self.buffer.data());
+        self.manager.free_in_buffer = std::size_t(self.buffer.size());
+    }
+    static boolean full(j_compress_ptr info)
+    {
+        Destination& self = of(info);
+        const qsizetype used = self.buffer.size();
+        self.buffer.resize(used + std::max<qsizetype>(used / 2, 1 << 16));
+        self.manager.next_output_byte = reinterpret_cast<JOCTET*>(self.buffer.data() + used);
+        self.manager.free_in_buffer = std::size_t(self.buffer.size() - used);
+        return TRUE;
+    }
+    static void end(j_compress_ptr info)
+    {
+        Destination& self = of(info);
+        self.buffer.resize(self.buffer.size() - qsizetype(self.manager.free_in_buffer));
+    }
+};
+static_assert(std::is_standard_layout_v<Destination>);
+
 class Encoder {
 public:
     Encoder()
     {
         prepare(m_failure);
         m_info.err = &m_failure;
+        m_destination.manager.init_destination = &Destination::start;
+        m_destination.manager.empty_output_buffer = &Destination::full;
+        m_destination.manager.term_destination = &Destination::end;
     }
     ~Encoder()
     {
         if (m_created)
             jpeg_destroy_compress(&m_info);
-        if (m_out != m_first)
-            std::free(m_out);
-        std::free(m_first);
     }
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -392,10 +425,8 @@ public:
         jpeg_create_compress(&m_info);
         m_created = true;
         // A first buffer of about the right size spares the destination its growing copies.
-        m_first = static_cast<unsigned char*>(std::malloc(expectedBytes));
-        m_out = m_first;
-        m_outSize = m_first ? static_cast<unsigned long>(expectedBytes) : 0;
-        jpeg_mem_dest(&m_info, &m_out, &m_outSize);
+        m_destination.buffer = SpareBuffers::take(qsizetype(std::max<std::size_t>(expectedBytes, 1 << 16)));
+        m_info.dest = &m_destination.manager;
         m_info.image_width = static_cast<JDIMENSION>(size.width());
         m_info.image_height = static_cast<JDIMENSION>(size.height());
         m_info.input_components = 3;
@@ -415,15 +446,14 @@ public:
         return true;
     }
 
-    QByteArray bytes() const { return QByteArray(reinterpret_cast<const char*>(m_out), qsizetype(m_outSize)); }
+    /// The encoded bytes, once `run` succeeded; whoever is done with them may give them back to SpareBuffers.
+    QByteArray takeBytes() { return std::move(m_destination.buffer); }
 
 private:
     jpeg_compress_struct m_info{};
     Failure m_failure;
     bool m_created = false;
-    unsigned char* m_first = nullptr;
-    unsigned char* m_out = nullptr;
-    unsigned long m_outSize = 0;
+    Destination m_destination;
 };
 
 bool needsNoTurning(const QByteArray& data)
@@ -460,7 +490,7 @@ std::optional<RecodedJpeg> recode(Decoder& decoder, int quality, std::size_t exp
     encoding.join();
     if (!read || !encoded)
         return std::nullopt;
-    return RecodedJpeg{encoder.bytes(), size};
+    return RecodedJpeg{encoder.takeBytes(), size};
 }
 
 std::optional<RecodedJpeg> streamed(const QByteArray& data, int quality)

@@ -1,11 +1,12 @@
 #include "platform/UsbContainerReader.h"
 
-#include "foundation/HugePages.h"
+#include "foundation/SpareBuffers.h"
 #include "platform/UsbDeadline.h"
 #include "ptp/PTPContainer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -111,9 +112,14 @@ std::expected<QByteArray, UsbError> UsbContainerReader::readBody(
     // The rest arrives straight in the container's own buffer; the slack lets
     // every transfer ask for whole packets.
     const qsizetype capacity = roundUp(length, m_packetSize);
-    container.resize(capacity);
-    if (capacity >= kHugePageBufferBytes)
-        preferHugePages(container);
+    if (capacity >= kHugePageBufferBytes) {
+        // A photo's container: in a buffer kept from an earlier photo where there is one.
+        QByteArray large = SpareBuffers::take(capacity);
+        std::memcpy(large.data(), container.constData(), std::size_t(have));
+        container = std::move(large);
+    } else {
+        container.resize(capacity);
+    }
     qsizetype told = kHeaderSize;
     const auto tell = [&] {
         const qsizetype upTo = std::min(have, length);

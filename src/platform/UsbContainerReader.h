@@ -40,8 +40,10 @@ public:
     static constexpr qsizetype kDefaultChunkBytes = 1024 * 1024;
     /// Zero-length packets skipped in a row before the device counts as broken.
     static constexpr int kMaxEmptyPackets = 4;
-    /// Buffers from this size on ask the kernel for huge pages: fresh memory of that size
-    /// costs more in page faults than the copy into it.
+    /// Containers from this size on (a photo's) are read into a buffer kept from an earlier
+    /// photo (see SpareBuffers), or a fresh one on huge pages: fresh memory of that size costs
+    /// more in page faults than the copy into it. Whoever is done with the photo's bytes may
+    /// give the buffer back.
     static constexpr qsizetype kHugePageBufferBytes = 4 * 1024 * 1024;
 
     UsbContainerReader(Transfer transfer, int packetSize, qsizetype firstReadBytes = kDefaultFirstReadBytes,

@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "foundation/PlatformImage.h"
+#include "foundation/SpareBuffers.h"
 #include "foundation/async/CoAwait.h"
 #include "foundation/async/JobQueue.h"
 #include "workflow/CaptureTexts.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <tuple>
@@ -230,6 +232,11 @@ Co::Task<> PhotoStorer::storeOnWorker(Request request, Customer customer, Done d
             if (file.open(QIODevice::ReadOnly))
                 photo = PlatformImage::recodedJpeg(file.readAll(), PlatformImage::kStoredJpegQuality);
         }
+        // The encoded bytes' buffer goes to the next photo once they are on the disk.
+        const auto giveBack = qScopeGuard([&photo] {
+            if (photo)
+                SpareBuffers::give(std::move(photo->jpeg));
+        });
         Stored outcome;
         outcome.photo = store.save(photo, customer.code, customer.account, customer.location, customer.email,
             request.compositeFields, request.tag);
