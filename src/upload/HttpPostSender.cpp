@@ -269,10 +269,19 @@ std::optional<qint64> HttpPostSender::unacknowledged() const
     return queued;
 }
 
-qint64 HttpPostSender::requestBytesNotTaken() const
+qint64 HttpPostSender::requestBytesNotHandedOver() const
 {
-    const qint64 handedOver = m_socket ? m_written : 0;
-    return std::max<qint64>(0, m_head.size() + m_total - handedOver) + unacknowledged().value_or(0);
+    const qint64 request = m_head.size() + m_total;
+    if (!m_socket)
+        return request;
+    if (m_writable)
+        return std::max<qint64>(0, request - m_written);
+    // Through the socket: what it still buffers, plain or encrypted, and what
+    // was not given to it yet.
+    qint64 held = m_socket->bytesToWrite();
+    if (const auto* ssl = qobject_cast<const QSslSocket*>(m_socket))
+        held += ssl->encryptedBytesToWrite();
+    return std::max<qint64>(0, m_total - m_queued) + held;
 }
 
 void HttpPostSender::peerTook()

@@ -98,9 +98,11 @@ public:
     /// Stops at once, without `finished`.
     void abort();
 
-    /// Bytes of the request (head and body) the peer has not taken yet: not
-    /// handed to the system, or not acknowledged by the peer's.
-    qint64 requestBytesNotTaken() const;
+    /// Bytes of the request (head and body) not yet handed to the system.
+    /// What it holds still goes out as the connection closes, acknowledged
+    /// or not: once none are left, a stop no longer keeps the peer from
+    /// reading the whole request.
+    qint64 requestBytesNotHandedOver() const;
 
     /// The request line and headers sent before a body of `bodyBytes`.
     static QByteArray requestHead(const QUrl& url, const QByteArray& contentType, qint64 bodyBytes);

@@ -10,9 +10,10 @@ namespace {
 // Progress reaches the other thread no more often: each report there
 // repaints the banner.
 constexpr qint64 kReportEveryMs = 50;
-// A post stopped by a pause this near its end may already be whole at the
-// service: it ends as any other instead, so its photo never goes twice.
-constexpr qint64 kStillTakenBytes = 64 * 1024;
+// A post stopped by a pause this near its end ends as any other instead:
+// little is gained by stopping it, and once the system holds all of it the
+// peer reads it whole even after the close, so its photo would go twice.
+constexpr qint64 kNearItsEndBytes = 64 * 1024;
 
 } // namespace
 
@@ -84,12 +85,12 @@ public:
     void withdraw(quint64 post, bool unlessTaken)
     {
         if (!dropWaiting(post)) {
-            // Began: it ends as any other post, unless it is stopped part way.
-            // The peer's system may hold back its last acknowledgement a while
-            // after the peer read all: so near the end, it ends as any other.
+            // Began: it ends as any other post, unless it is stopped far from
+            // its end. Bytes the system holds reach the peer whatever the peer
+            // acknowledged so far: only a request not all handed over is cut.
             const auto running = m_running.constFind(post);
             if (!unlessTaken || running == m_running.cend()
-                || running->sender->requestBytesNotTaken() <= kStillTakenBytes)
+                || running->sender->requestBytesNotHandedOver() <= kNearItsEndBytes)
                 return;
             end(post);
         }

@@ -41,9 +41,9 @@ public:
     void abort(quint64 post);
     /// Drops a post still waiting for another (`postAfter`): `withdrawn`
     /// follows. One that began runs to its end as any other and says so with
-    /// `finished`; with `unlessTaken`, only when the peer took its whole
-    /// request (it waits for the answer), else it is stopped and `withdrawn`
-    /// follows too.
+    /// `finished`; with `unlessTaken`, only when the system was handed (nearly)
+    /// its whole request, which then reaches the peer whole anyway, else it is
+    /// stopped and `withdrawn` follows too.
     void withdraw(quint64 post, bool unlessTaken = false);
 
 signals:

@@ -130,7 +130,8 @@ private:
     void abandonQueued();
     /// Drops the queued post as things changed: withdrawn if it has not
     /// begun, else (it follows the last post's answer at once) let run to its
-    /// end; with `unlessTaken` stopped instead while the peer has not taken all of it.
+    /// end; with `unlessTaken` stopped instead while far from its end (the
+    /// system not handed the whole request, so the peer cannot read it whole).
     void dropQueued(bool unlessTaken = false);
     void queuedWithdrawn(quint64 post);
     /// The queued post becomes the running one, its photo's phase.
@@ -180,8 +181,8 @@ private:
         quint64 post = 0;
         qint64 bodySize = 0;
         std::unique_ptr<HttpPostSender::Result> result; // it ended before its phase began
-        /// Dropped, and withdrawn unless it began (or, paused, unless the peer
-        /// took all of it): one that began runs to its end and is never taken
+        /// Dropped, and withdrawn unless it began (or, paused, unless the
+        /// system was handed nearly all of it): one that began runs to its end and is never taken
         /// up; a delivery is tidied, anything else lets its photo go again.
         bool ending = false;
     };

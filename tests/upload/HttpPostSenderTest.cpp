@@ -163,6 +163,44 @@ TEST(HttpPostSender, AnAnswerBeforeTheWholeBodyEndsThePost)
     EXPECT_LT(posted.lastProgress, big.size());
 }
 
+// A stop closes the connection: what the system was handed still goes out,
+// however little of it the peer acknowledged, so a request handed over whole
+// reaches the peer whole; one not handed over whole never does.
+TEST(HttpPostSender, AStoppedRequestReachesThePeerWholeOnlyWhenTheSystemHadAllOfIt)
+{
+    struct Case {
+        qsizetype bodySize;
+        bool handedOverWhole;
+    };
+    // The peer takes no byte until the stop: its small window holds little,
+    // the sender's system the rest as far as it has room.
+    for (const Case c : {Case{200 * 1024, true}, Case{32 << 20, false}}) {
+        SCOPED_TRACE(c.bodySize);
+        std::atomic<bool> release{false};
+        PacedPeer peer([&](int) { return PacedPeer::Conduct{.readsAtMost = 0, .readsOnWhen = &release}; });
+        ASSERT_TRUE(peer.isListening());
+        QByteArray bytes = "--Boundary-T\r\n" + pattern(c.bodySize) + "\r\n--Boundary-T--\r\n";
+        QBuffer body(&bytes);
+        ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+        const qint64 request
+            = HttpPostSender::requestHead(peer.url(), "multipart/form-data; boundary=Boundary-T", bytes.size()).size()
+            + bytes.size();
+        Posted posted(peer.url(), &body);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                const qint64 left = posted.sender->requestBytesNotHandedOver();
+                return c.handedOverWhole ? left == 0 : left < request;
+            },
+            20s));
+        EXPECT_LT(posted.lastProgress, bytes.size()) << "the peer acknowledged it all";
+        posted.sender->abort();
+        release = true;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return peer.closedByTheOtherSide() == 1; }, 20s));
+        EXPECT_EQ(peer.bodies(), c.handedOverWhole ? QList<QByteArray>{bytes} : QList<QByteArray>{});
+        EXPECT_FALSE(posted.result.has_value());
+    }
+}
+
 TEST(HttpPostSender, TransportFailuresAreReportedNotRetried)
 {
     struct Case {
