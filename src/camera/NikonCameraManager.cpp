@@ -180,13 +180,18 @@ void NikonCameraManager::accept(const std::shared_ptr<CameraDevice>& device)
     }
     m_connectedCamera = device;
     ++m_generation;
+    m_cameraWentAway = false;
     m_cameraName = device->name().isEmpty() ? QStringLiteral("Nikon Camera") : device->name();
     m_cameraManufacturer = QStringLiteral("Nikon");
     emit connectionChanged();
     setConnectionState(PTPConnectionState::connecting());
     CameraDevice* camera = device.get();
     connect(camera, &CameraDevice::didOpenSession, this, &NikonCameraManager::deviceDidOpenSession);
-    connect(camera, &CameraDevice::didCloseSession, this, [this] { disconnect(); });
+    // The body closed its session by itself (switched off): said as its going.
+    connect(camera, &CameraDevice::didCloseSession, this, [this] {
+        m_cameraWentAway = true;
+        disconnect();
+    });
     connect(camera, &CameraDevice::didRemove, this, &NikonCameraManager::servedCameraLeft);
     m_openPending = true;
     ++m_deviceRequests;
@@ -196,15 +201,20 @@ void NikonCameraManager::accept(const std::shared_ptr<CameraDevice>& device)
 void NikonCameraManager::deviceBrowserDidRemove(const std::shared_ptr<CameraDevice>& device, bool)
 {
     // Only the served body's leaving ends the connection.
-    if (device == m_connectedCamera)
-        disconnect();
-    // Another supported body that came meanwhile is served now.
+    if (device == m_connectedCamera) {
+        servedCameraLeft();
+        return;
+    }
     if (!m_connectedCamera)
         offerPresentDevices();
 }
 
 void NikonCameraManager::servedCameraLeft()
 {
+    if (!m_connectedCamera)
+        return;
+    // Said as such until a body is opened again: not the operator's "Disconnect".
+    m_cameraWentAway = true;
     disconnect();
     // Another supported body that came meanwhile is served now.
     offerPresentDevices();

@@ -60,6 +60,7 @@ public:
 
     // PTPCameraManaging: properties.
     PTPConnectionState connectionState() const override { return m_connectionState; }
+    bool cameraWentAway() const override { return m_cameraWentAway; }
     QString cameraName() const override { return m_cameraName; }
     QString cameraManufacturer() const override { return m_cameraManufacturer; }
     std::optional<QString> lastErrorMessage() const override { return m_lastErrorMessage; }
@@ -154,7 +155,8 @@ private:
     void deviceBrowserDidAdd(const std::shared_ptr<CameraDevice>& device, bool moreComing);
     void deviceBrowserDidRemove(const std::shared_ptr<CameraDevice>& device, bool moreGoing);
     void accept(const std::shared_ptr<CameraDevice>& device);
-    /// The served body was unplugged: disconnect, then serve another body already present.
+    /// The served body was unplugged, switched off or closed its session: disconnect, said as
+    /// its going until a body is opened again, then serve another body already present.
     void servedCameraLeft();
     /// Offers the bodies the browser already knows (one that came while another was served).
     void offerPresentDevices();
@@ -171,6 +173,7 @@ private:
 
     // Published state.
     PTPConnectionState m_connectionState = PTPConnectionState::disconnected();
+    bool m_cameraWentAway = false;
     QString m_cameraName;
     QString m_cameraManufacturer;
     std::optional<QString> m_lastErrorMessage;

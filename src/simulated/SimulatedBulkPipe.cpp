@@ -387,7 +387,7 @@ std::expected<QByteArray, UsbError> SimulatedBulkPipe::classRequestIn(
         if (!m_connected)
             return std::unexpected(gone());
         m_classRequests.push_back(request);
-        if (request != UsbClassRequests::kGetDeviceStatus)
+        if (request != UsbClassRequests::kGetDeviceStatus || !m_options.answersDeviceStatus)
             return std::unexpected(UsbError::stall(QStringLiteral("class request 0x%1 refused").arg(request, 2, 16)));
         for (const UsbEndpoint endpoint : m_halted)
             halted.push_back(endpointAddress(endpoint));

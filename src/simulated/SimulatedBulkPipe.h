@@ -34,6 +34,8 @@ public:
         /// end in the timeout: a host driven on a virtual clock then meets a stalled
         /// answer without waiting for the real one.
         bool stalledReadsTimeOutAtOnce = false;
+        /// Whether the device answers GET_DEVICE_STATUS (some refuse it with a stall).
+        bool answersDeviceStatus = true;
     };
 
     explicit SimulatedBulkPipe(std::shared_ptr<SimulatedPipeDevice> device);

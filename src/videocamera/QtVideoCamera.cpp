@@ -1,5 +1,7 @@
 #include "videocamera/QtVideoCamera.h"
 
+#include "foundation/Log.h"
+
 #include <QCamera>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
@@ -8,6 +10,16 @@
 #include <QVideoSink>
 
 #include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A webcam sends several frames a second while it runs, a dim one too: this long without one,
+// its stream hangs.
+constexpr auto kStreamHangs = 5s;
+
+} // namespace
 
 QtVideoCamera::QtVideoCamera(QObject* parent)
     : QtVideoCamera(QMediaDevices::defaultVideoInput(), parent)
@@ -34,6 +46,7 @@ QtVideoCamera::QtVideoCamera(const QCameraDevice& device, QObject* parent)
     connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         if (!frame.isValid())
             return;
+        m_hangs.start();
         const bool posted = m_pendingFrame.isValid();
         m_pendingFrame = frame;
         if (!posted)
@@ -42,6 +55,25 @@ QtVideoCamera::QtVideoCamera(const QCameraDevice& device, QObject* parent)
     connect(m_capture.get(), &QImageCapture::imageCaptured, this,
         [this](int, const QImage& image) { emit photoTaken(image); });
     connect(m_camera.get(), &QCamera::activeChanged, this, &VideoCamera::runningChanged);
+    // Qt 6.4's GStreamer backend links the sink into a pipeline that runs, and now and then leaves
+    // it waiting after its first frame for good: the picture would stay still. Started again, the
+    // stream is linked anew.
+    m_hangs.setSingleShot(true);
+    m_hangs.setInterval(kStreamHangs);
+    connect(&m_hangs, &QTimer::timeout, this, [this] {
+        if (!m_camera->isActive())
+            return;
+        Log::shared().info(QStringLiteral("camera"),
+            QStringLiteral("the camera \"%1\" sent no frame for %2 s: its stream is started again")
+                .arg(m_device.description())
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(kStreamHangs).count()));
+        // The sink goes out of the session first: one left waiting holds the stream, and taking
+        // the camera out while it waits would wait for it for good.
+        m_session->setVideoSink(nullptr);
+        stop();
+        m_session->setVideoSink(m_sink.get());
+        start();
+    });
 }
 
 QtVideoCamera::~QtVideoCamera()
@@ -96,12 +128,14 @@ void QtVideoCamera::start()
         return;
     m_session->setCamera(m_camera.get());
     m_camera->start();
+    m_hangs.start();
 }
 
 void QtVideoCamera::stop()
 {
     if (!m_camera)
         return;
+    m_hangs.stop();
     m_pendingFrame = {};
     m_camera->stop();
     // Qt 6.4's GStreamer backend only marks a stopped camera inactive and keeps its pipeline

@@ -3,6 +3,7 @@
 #include "videocamera/VideoCamera.h"
 
 #include <QCameraDevice>
+#include <QTimer>
 #include <QVideoFrame>
 
 #include <memory>
@@ -40,4 +41,6 @@ private:
     std::unique_ptr<QVideoSink> m_sink;
     /// The newest frame the sink handed over, not yet converted and sent on.
     QVideoFrame m_pendingFrame;
+    /// Runs out when the running camera's stream sends no frame for a while.
+    QTimer m_hangs;
 };

@@ -7,28 +7,44 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(MainWindowPlace, SizeAndPlaceAreKeptBetweenStarts)
 {
-    DefaultsStore::shared().removeValue(QString::fromLatin1(MainWindow::kGeometryKey));
+    // A new size and place, and a move alone: each is kept a moment after the change, before any quitting.
     const QRect chosen(140, 90, 1180, 820);
-    {
-        MainWindow first;
-        first.show();
-        EXPECT_EQ(first.size(), QSize(900, 700)); // the first start's size
-        first.setGeometry(chosen);
+    const std::function<void(MainWindow&)> changes[] = {
+        [&](MainWindow& w) {
+            EXPECT_EQ(w.size(), QSize(900, 700)); // the first start's size
+            w.setGeometry(chosen);
+        },
+        [](MainWindow& w) { w.move(w.pos() + QPoint(170, 60)); },
+    };
+    for (const auto& change : changes) {
+        DefaultsStore::shared().removeValue(QString::fromLatin1(MainWindow::kGeometryKey));
+        QRect left;
+        {
+            MainWindow first;
+            first.show();
+            QApplication::processEvents();
+            change(first);
+            QApplication::processEvents();
+            left = first.geometry();
+            ASSERT_TRUE(testsupport::waitUntil([] {
+                return !DefaultsStore::shared().dataValue(QString::fromLatin1(MainWindow::kGeometryKey)).isEmpty();
+            }));
+            first.close();
+        }
+        MainWindow second;
+        second.show();
         QApplication::processEvents();
-        // Kept a moment after the last change, before any quitting.
-        ASSERT_TRUE(testsupport::waitUntil([] {
-            return !DefaultsStore::shared().dataValue(QString::fromLatin1(MainWindow::kGeometryKey)).isEmpty();
-        }));
-        first.close();
+        EXPECT_EQ(second.geometry(), left);
+        if (&change == &changes[0]) {
+            EXPECT_EQ(second.geometry(), chosen);
+        }
     }
-    MainWindow second;
-    second.show();
-    QApplication::processEvents();
-    EXPECT_EQ(second.geometry(), chosen);
 }
 
 // On a large screen the first start is no small window in a corner.

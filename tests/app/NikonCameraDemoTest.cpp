@@ -12,6 +12,8 @@
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/camera/CameraCapturePanel.h"
+#include "ui/camera/ConnectionPromptView.h"
+#include "ui/camera/ConnectionStatusView.h"
 #include "ui/camera/MacRootView.h"
 #include "ui/camera/NikonSettingsPanel.h"
 #include "ui/camera/PTPCameraTab.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +58,10 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(QFileInfo(saved).fileName(), QStringLiteral("nikon-FFFF0001.jpg"));
     EXPECT_EQ(uitest::named<QLabel>(panel, "countLabel")->text(), QStringLiteral("Photos saved this session: 1"));
-    // The newest photo is shown from its file: the Nikon manager keeps no decoded copy.
-    EXPECT_FALSE(uitest::named<QLabel>(panel, "previewLabel")->pixmap().isNull());
+    // The newest photo is shown from its file, made off the GUI thread: the Nikon manager keeps
+    // no decoded copy.
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !uitest::named<QLabel>(panel, "previewLabel")->pixmap().isNull(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(uitest::screenshot(*sheet, QStringLiteral("camera-nikon-demo")));
 
@@ -131,18 +136,34 @@ TEST(NikonCameraDemoTest, SheetConnectsToTheSimulatedNikonAndTakesAPhoto)
         [&] { return settings->valueLabel(NikonSettingsPanel::aperture)->text() == QStringLiteral("f/5.6"); }));
     EXPECT_TRUE(settings->errorText().isEmpty());
 
-    // Unplugged, the window asks for the Nikon it showed, not for a Canon.
+    // Unplugged, the window asks for the Nikon it showed, not for a Canon, and says that it
+    // went: the status line follows the Nikon body, not the Canon manager that has none.
     EXPECT_EQ(SimulatedDevices::control(QStringLiteral("unplug nikon")), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
     auto* title = uitest::named<QLabel>(tab, "promptTitle");
     EXPECT_EQ(title->text(), QStringLiteral("Connect Your Nikon Camera"));
     EXPECT_TRUE(title->isVisible());
+    const auto status = [&] {
+        auto* prompt = uitest::named<ConnectionPromptView>(tab, "promptView");
+        return uitest::named<ConnectionStatusView>(prompt, "statusView")->statusText();
+    };
+    EXPECT_EQ(status(), QStringLiteral("The camera was disconnected"));
+    EXPECT_TRUE(nikon.cameraWentAway());
     uitest::ReadingReport unpluggedReading;
     unpluggedReading.readInThemes(sheet, QStringLiteral("camera-nikon-unplugged"));
     unpluggedReading.expectReadable();
+    // Plugged back, the body's views come back by themselves, ready to shoot.
     EXPECT_EQ(SimulatedDevices::control(QStringLiteral("plug nikon")), QStringLiteral("ok"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tab->showsRootView(); }, std::chrono::seconds(30)));
-    nikon.disconnect();
+    EXPECT_FALSE(nikon.cameraWentAway());
+    panel = tab->findChild<CameraCapturePanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(uitest::named<QPushButton>(panel, "takePhotoButton")->isEnabled());
+    // The operator's "Disconnect" is no going of the camera.
+    uitest::named<QToolButton>(uitest::named<MacRootView>(tab, "rootView"), "disconnectButton")->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !tab->showsRootView(); }));
+    EXPECT_FALSE(nikon.cameraWentAway());
+    EXPECT_NE(status(), QStringLiteral("The camera was disconnected"));
 }
 
 } // namespace

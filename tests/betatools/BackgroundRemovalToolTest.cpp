@@ -36,7 +36,19 @@ TEST(BackgroundRemovalTool, CutsTheAstronautOutAndTogglesBlackAndWhite)
     const qsizetype colourBytes = tool.resultPNGData().size();
     EXPECT_GT(colourBytes, 0);
 
+    // Every pixel of the person grey in black and white, and some of them coloured before.
+    const auto coloured = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qAlpha(p) > 0 && (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p));
+            }
+        return n;
+    };
+    EXPECT_GT(coloured(result), 1000);
     tool.setConvertToBlackAndWhite(true);
+    EXPECT_EQ(coloured(tool.resultImage()), 0);
     const QRgb mono = tool.resultImage().pixel(128, 100);
     EXPECT_EQ(qRed(mono), qGreen(mono));
     EXPECT_EQ(qGreen(mono), qBlue(mono));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -227,10 +228,16 @@ TEST_F(VraxFileBrowserTest, OpensEveryEmbeddedCanvasOfTheChosenPackage)
     reload(browser);
     EXPECT_EQ(browser.expandedCanvasIndices(), std::set<int>({0, 1, 2}));
 
+    // Each change is announced, so the page opens or closes the canvas; one that changes nothing is not.
+    QSignalSpy announced(&browser, &VraxFileBrowser::expansionChanged);
     browser.setCanvasExpanded(2, false);
     browser.setCanvasExpanded(1, false);
     browser.setCanvasExpanded(1, true);
     EXPECT_EQ(browser.expandedCanvasIndices(), std::set<int>({0, 1}));
+    EXPECT_EQ(announced.size(), 3);
+    browser.setCanvasExpanded(2, false);
+    browser.setCanvasExpanded(0, true);
+    EXPECT_EQ(announced.size(), 3);
     reload(browser);
     EXPECT_EQ(browser.expandedCanvasIndices(), std::set<int>({0, 1, 2}));
 

@@ -215,6 +215,15 @@ TEST_F(CaptureTest, ASecondShutterWhileTheFirstWaitsSendsNothing)
     EXPECT_EQ(body->shotsTaken(), 1);
     // Not without a word: the screens' shutters are disabled meanwhile, and a press that comes is said.
     EXPECT_EQ(manager->lastErrorMessage(), u"Capture refused: the camera is still taking the last photo"_s);
+
+    // The same for the capture screen's shutter, which downloads the shot too.
+    manager->clearLastErrorMessage();
+    manager->captureAndDownload();
+    manager->captureAndDownload();
+    ASSERT_TRUE(runUntil([&] { return body->shotsTaken() == 2 && !manager->isCapturing(); }));
+    settle();
+    EXPECT_EQ(body->shotsTaken(), 2);
+    EXPECT_EQ(manager->lastErrorMessage(), u"Capture refused: the camera is still taking the last photo"_s);
 }
 
 TEST_F(CaptureTest, NoCameraIsReportedAndSendsNothing)

@@ -95,6 +95,12 @@ TEST(CompositeJobTest, LegacyJsonCountsSecondsFrom2001)
     EXPECT_FALSE(job->uploadInfo.has_value());
     EXPECT_FALSE(CompositeJob::fromJson("{}").has_value());
     EXPECT_FALSE(CompositeJob::fromJson("not json").has_value());
+    // A count of seconds no calendar reaches (here, three million years on) is refused, not wrapped.
+    const auto far = CompositeJob::fromJson(R"({"id":"6f1c2a9e-0b7d-4c1e-9a4b-2d3e4f5a6b7c",
+        "templateSubfolder":"template_1","templateTitle":"A","sourcePhotoFilename":"",
+        "adjustment":{"scale":1,"offsetX":0,"offsetY":0},"uploadInfo":null,"createdAt":0,"modifiedAt":1e14})");
+    ASSERT_FALSE(far.has_value());
+    EXPECT_EQ(far.error(), QStringLiteral("\"modifiedAt\" is not a usable date"));
 }
 
 TEST(CompositeJobTest, NewJobsTakeTheSubfolderWhenUntitled)

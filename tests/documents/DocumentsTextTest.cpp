@@ -33,6 +33,11 @@ TEST(DocumentsText, PropertyListsInBothFormatsShowTheirValues)
         {{{"shots", QVariantList{QVariantMap{{"n", 1}}, QVariantList{"a"}}}},
             "{\n    shots = (\n        {\n            n = 1;\n        },\n        (\n            a\n        )\n    "
             ");\n}"},
+        // Data shows its length and no more than its first 32 bytes.
+        {{{"key", QByteArray(40, '\x5a')}},
+            "{\n    key = {length = 40, bytes = 0x"
+            "5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a"
+            "};\n}"},
     };
     for (const Case& c : cases) {
         for (const auto format : {PropertyList::Format::xml, PropertyList::Format::binary}) {

@@ -203,6 +203,31 @@ TEST(BonjourMultiBrowserController, AKnockOfAnEarlierScanNeitherBlocksNorDecides
     EXPECT_EQ(findEntry(multi, "_test._tcp|Peer")->liveness, Liveness::dead);
 }
 
+// A service on several addresses is alive when one of them answers: one
+// address refusing the knock decides nothing while another is still asked.
+TEST(BonjourMultiBrowserController, AServiceOnTwoAddressesIsDeadOnlyWhenBothRefuse)
+{
+    RUN_IN_AVAHI_NAMESPACE_HERE();
+    Published peer("Peer", "_test._tcp", 4242);
+    for (const bool second : {true, false}) {
+        HeldKnocks knocks;
+        BonjourMultiBrowserController::Services services = knocks.services();
+        services.resolve = [](const QString&, const QString&) {
+            return QtFuture::makeReadyFuture(BonjourAddressResolver::Result{{"10.77.0.1", "10.77.0.2"}, 4242});
+        };
+        BonjourMultiBrowserController multi(services);
+        multi.scan({"_test._tcp"});
+        ASSERT_TRUE(testsupport::waitUntil([&] { return knocks.promises.size() == 2; }, std::chrono::seconds(30)));
+        EXPECT_EQ(knocks.targets, (QStringList{"10.77.0.1 4242", "10.77.0.2 4242"}));
+        knocks.answer(0, false);
+        ASSERT_TRUE(testsupport::handlePostedEvents());
+        EXPECT_EQ(findEntry(multi, "_test._tcp|Peer")->liveness, Liveness::probing);
+        knocks.answer(1, second);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return settled(multi, "_test._tcp|Peer"); }));
+        EXPECT_EQ(findEntry(multi, "_test._tcp|Peer")->liveness, second ? Liveness::alive : Liveness::dead);
+    }
+}
+
 TEST(BonjourMultiBrowserController, AnUnresolvedServiceIsNotKnockedAndKeepsItsListing)
 {
     RUN_IN_AVAHI_NAMESPACE_HERE();

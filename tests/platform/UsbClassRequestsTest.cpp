@@ -45,6 +45,18 @@ TEST(UsbClassRequests, RecoverClearsWhatTheDeviceReportsHalted)
     EXPECT_FALSE(pipe.isHalted(UsbEndpoint::bulkOut));
 }
 
+// A device that refuses the status request still gets the endpoint the host
+// saw halted cleared, so the next transaction can go.
+TEST(UsbClassRequests, RecoverClearsTheStalledEndpointOfADeviceWithoutStatus)
+{
+    auto device = std::make_shared<LoopbackPTPDevice>();
+    SimulatedBulkPipe pipe(device, {.answersDeviceStatus = false});
+    pipe.halt(UsbEndpoint::bulkIn);
+    ASSERT_TRUE(UsbClassRequests::recover(pipe, UsbEndpoint::bulkIn, 1s).has_value());
+    EXPECT_FALSE(pipe.isHalted(UsbEndpoint::bulkIn));
+    EXPECT_EQ(pipe.classRequests(), std::vector<std::uint8_t>{UsbClassRequests::kGetDeviceStatus});
+}
+
 TEST(UsbClassRequests, GoneDeviceIsReportedAsGone)
 {
     auto device = std::make_shared<LoopbackPTPDevice>();

@@ -214,6 +214,27 @@ TEST_F(ProfileStoreTest, CaptureTakesTheSettingsInForceAndApplyPutsThemBack)
     EXPECT_EQ(defaults.value(u"prefEventName"_s).toString(), u"Wedding"_s);
 }
 
+// A profile shared with another station leaves without the login, and
+// applying it there keeps that station's own.
+TEST_F(ProfileStoreTest, ASharedProfileCarriesNoLoginAndKeepsTheReceiversOwn)
+{
+    defaults.setValue(u"prefAccount"_s, u"studio-account"_s);
+    defaults.setValue(u"prefLocationCode"_s, u"LOC-SECRET-42"_s);
+    defaults.setValue(u"prefEventName"_s, u"Spring Gala"_s);
+    const QByteArray bytes = encoded(EventProfileStore::captureCurrent(*settings).forSharing());
+    for (const char* secret : {"prefAccount", "prefLocationCode", "studio-account", "LOC-SECRET-42"})
+        EXPECT_FALSE(bytes.contains(secret)) << secret;
+
+    defaults.setValue(u"prefAccount"_s, u"other-account"_s);
+    defaults.setValue(u"prefLocationCode"_s, u"OTHER-LOC"_s);
+    const auto received = EventProfile::fromJson(QJsonDocument::fromJson(bytes).object());
+    ASSERT_TRUE(received);
+    EventProfileStore::apply(*settings, *received);
+    EXPECT_EQ(defaults.stringValue(u"prefEventName"_s), u"Spring Gala"_s);
+    EXPECT_EQ(defaults.stringValue(u"prefAccount"_s), u"other-account"_s);
+    EXPECT_EQ(defaults.stringValue(u"prefLocationCode"_s), u"OTHER-LOC"_s);
+}
+
 TEST_F(ProfileStoreTest, TheListSavesUnderTheTypedNameAndOverwritesInPlace)
 {
     EventProfileStore store(folder());

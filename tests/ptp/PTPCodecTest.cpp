@@ -12,9 +12,11 @@ using ptptest::hex;
 
 TEST(PTPDataTypeTest, CodesAndWidths)
 {
-    EXPECT_EQ(ptpDataTypeFromRaw(0x0004), PTPDataType::uint16);
-    EXPECT_EQ(ptpDataTypeFromRaw(0xFFFF), PTPDataType::string);
-    EXPECT_EQ(ptpDataTypeFromRaw(0x4008), PTPDataType::arrayUInt64);
+    // Both ends of each range of codes, as a camera's property descriptions carry them.
+    for (const auto& [raw, type] :
+        {std::pair{0x0000, PTPDataType::undefined}, {0x0004, PTPDataType::uint16}, {0x000A, PTPDataType::uint128},
+            {0x4001, PTPDataType::arrayInt8}, {0x4008, PTPDataType::arrayUInt64}, {0xFFFF, PTPDataType::string}})
+        EXPECT_EQ(ptpDataTypeFromRaw(std::uint16_t(raw)), type) << raw;
     for (std::uint16_t missing : {0x000B, 0x4000, 0x4009, 0x400A, 0xFFFE})
         EXPECT_EQ(ptpDataTypeFromRaw(missing), std::nullopt) << missing;
     EXPECT_EQ(byteWidth(PTPDataType::int8), 1);

@@ -172,6 +172,25 @@ TEST_F(ImageResourceCacheTest, ErrorPageKeepsTheCachedFileAndGivesNothing)
     EXPECT_EQ(readAll(root() + QStringLiteral("/header.png")), png);
 }
 
+// A picture whose download was cut short decodes only in part: it is refused,
+// for a cached picture and a template's alike, and the earlier file stays.
+TEST_F(ImageResourceCacheTest, APictureCutShortIsRefusedAndTheEarlierFileStays)
+{
+    const QByteArray whole = *PlatformImage::pngData(testimages::quadrants(640, 480));
+    server.serve(QStringLiteral("/whole.png"), whole, "image/png");
+    server.serve(QStringLiteral("/cut.png"), whole.first(whole.size() * 2 / 3), "image/png");
+    cacheHeader();
+    EXPECT_FALSE(
+        await(ImageResourceCache::fetch(QStringLiteral("header"), server.url(QStringLiteral("/cut.png")), true)));
+    EXPECT_EQ(readAll(root() + QStringLiteral("/header.png")), png);
+
+    ASSERT_TRUE(await(ImageResourceCache::fetchTemplate(
+        QStringLiteral("template_4"), QStringLiteral("overlay"), server.url(QStringLiteral("/whole.png")))));
+    EXPECT_FALSE(await(ImageResourceCache::fetchTemplate(
+        QStringLiteral("template_4"), QStringLiteral("overlay"), server.url(QStringLiteral("/cut.png")))));
+    EXPECT_EQ(readAll(ImageResourceCache::templatesDir() + QStringLiteral("/template_4/overlay.png")), whole);
+}
+
 TEST_F(ImageResourceCacheTest, AnImageIsStoredWhateverTheStatus)
 {
     const auto image

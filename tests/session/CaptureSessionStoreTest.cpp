@@ -143,6 +143,17 @@ TEST_F(CaptureSessionStoreTest, AFailedSidecarWriteFailsTheSaveAndLeavesNoPhoto)
         EXPECT_FALSE(e.message.contains(kKeypw)) << e.message.toStdString();
 }
 
+// A code the sidecar cannot hold (a NUL, as a scanned code may carry) fails the
+// save: neither the photo nor a sidecar is left.
+TEST_F(CaptureSessionStoreTest, ACodeTheSidecarCannotHoldFailsTheSaveAndLeavesNothing)
+{
+    ptptest::LogCapture log;
+    const QString code = QStringLiteral("AB") + QChar(0) + QStringLiteral("12");
+    EXPECT_FALSE(store.save(solid(Qt::red), code, QStringLiteral("studio7"), QStringLiteral("L9")));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    EXPECT_FALSE(log.messages(QStringLiteral("capture")).isEmpty());
+}
+
 TEST_F(CaptureSessionStoreTest, NewestFirstByTheNameEvenWhenFilesWereWrittenOutOfOrder)
 {
     // Written newest first, so the file system's own times say the opposite.

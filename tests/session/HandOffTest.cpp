@@ -212,6 +212,9 @@ TEST_F(HandOff, APhotoStaysUntilEveryEnabledDestinationHasItAndGoesOnlyWhereItIs
         = handOff().moveToForUpload({photo}, QStringLiteral("A"), QStringLiteral("s"), QStringLiteral("l"));
     EXPECT_EQ(first.partial, QStringList{photo.fileURL});
     EXPECT_FALSE(first.complete());
+    // The operator is told which folder failed.
+    ASSERT_EQ(first.problems.size(), 1);
+    EXPECT_TRUE(first.problems[0].path.startsWith(sftp().queueFolderURL())) << first.problems[0].path.toStdString();
     ASSERT_TRUE(QFileInfo::exists(queued(http(), photo)));
     EXPECT_TRUE(QFileInfo::exists(photo.fileURL)) << "the SFTP destination has no copy yet";
     EXPECT_TRUE(QFileInfo::exists(CaptureSessionStore::sidecarPath(photo.fileURL)));

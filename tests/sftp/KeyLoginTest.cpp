@@ -164,6 +164,20 @@ TEST_F(KeyLogin, AServerWithoutKeyLoginSaysWhatItOffers)
             .arg(SshdPeer::user()));
 }
 
+// A server that agrees on no key exchange this program has is named as such,
+// not as a broken connection.
+TEST_F(KeyLogin, AServerWithoutACommonKeyExchangeSaysSo)
+{
+    sshd.setExtraConfig("KexAlgorithms sntrup761x25519-sha512@openssh.com\n");
+    ASSERT_TRUE(sshd.start());
+    const QString key = makeSshKey(local.path(), QStringLiteral("k"), QStringLiteral("ed25519"), {});
+    const auto result = logIn(key, {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), SFTPError::Kind::connectionFailed);
+    EXPECT_TRUE(result.error().message().contains(QStringLiteral("offers no encryption method this program supports")))
+        << result.error().message().toStdString();
+}
+
 // The host key is checked first: a server never accepted sees no signature made with the key.
 TEST_F(KeyLogin, AServerNotAcceptedYetGetsNoSignature)
 {

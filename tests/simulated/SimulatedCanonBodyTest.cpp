@@ -111,6 +111,20 @@ TEST(SimulatedCanonBody, ShotToTheHostIsAnnouncedFetchedAsAJpegWithItsDateAndRel
     EXPECT_EQ(handedOver[0].handle, handle);
     EXPECT_EQ(handedOver[0].name, "IMG_0003.JPG");
     EXPECT_EQ(handedOver[0].digest, QCryptographicHash::hash(*bytes, QCryptographicHash::Sha1));
+
+    // The next shot takes a handle of its own, unless the body is told to give the last freed one again.
+    std::uint32_t freed = handle;
+    for (const bool reuse : {false, true}) {
+        rig.body->reuseHandles(reuse);
+        ASSERT_TRUE(rig.controller->takePicture());
+        const auto next = rig.poll(CanonEventRole::transferRequest);
+        ASSERT_EQ(next.size(), 1u);
+        const std::uint32_t nextHandle = next[0].objectHandle().value();
+        EXPECT_EQ(nextHandle == freed, reuse) << reuse;
+        ASSERT_TRUE(rig.controller->downloadObject(nextHandle));
+        rig.controller->notifyTransferComplete(nextHandle);
+        freed = nextHandle;
+    }
 }
 
 TEST(SimulatedCanonBody, ItsOwnShutterButtonShootsLikeARelease)

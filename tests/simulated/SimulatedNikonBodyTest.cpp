@@ -43,9 +43,11 @@ TEST(SimulatedNikonBody, AnswersInThePublicFormats)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->propertyCode, 0x5007);
 
-    // A release queues the picture's two events, and the body stays busy for a while.
+    // A release queues the picture's two events, and the body stays busy for as many polls as it is told (2).
     ASSERT_TRUE(session.send(0x90C0, {0xFFFFFFFF})->isOK());
     EXPECT_EQ(session.send(0x90C8)->code, 0x2019);
+    EXPECT_EQ(session.send(0x90C8)->code, 0x2019);
+    EXPECT_EQ(session.send(0x90C8)->code, 0x2001);
     const auto events = session.send(0x90C7);
     ASSERT_TRUE(events && events->isOK());
     EXPECT_EQ(

@@ -45,6 +45,7 @@ TEST(SimulatedVideoCamera, TakesPhotosAtTheSizesItClaims)
     EXPECT_EQ(photos[0].first().value<QImage>().size(), QSize(1280, 720));
     EXPECT_EQ(photos[1].first().value<QImage>().size(), QSize(1920, 1080));
     EXPECT_EQ(photos[2].first().value<QImage>().size(), QSize(1920, 1080));
+    EXPECT_EQ(camera.requestedSizes(), (QList<QSize>{QSize(1280, 720), QSize(), QSize(333, 222)}));
 }
 
 TEST(SimulatedVideoCamera, FallsBackToVideoSizesWithoutPhotoSizes)

@@ -4,6 +4,7 @@
 #include "VraxTreeFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -66,6 +67,9 @@ TEST_F(VraxTemplatePickerControllerTest, OpensOnTheStoredTemplate)
     const Case cases[] = {
         {QString(), Kind::preview, kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
         {tree.base() + QStringLiteral("/gone.xml"), Kind::preview,
+            kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
+        // A template deleted since it was chosen, in a category that is still there.
+        {QFileInfo(printWedding).absolutePath() + QStringLiteral("/Gone.xml"), Kind::preview,
             kind(Kind::preview) + QStringLiteral("/Anniversaries"), previewFirst},
         {printWedding, Kind::print, kind(Kind::print) + QStringLiteral("/Weddings"), printWedding},
         {printLoose, Kind::print, kind(Kind::print), printLoose}, // the root category

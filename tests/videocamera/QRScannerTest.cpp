@@ -3,6 +3,9 @@
 #include "support/QREncode.h"
 #include "support/TestSupport.h"
 #include "videocamera/ScannedText.h"
+#include "videocamera/zxing/QRCodes.h"
+
+#include <ZXing/ReadBarcode.h>
 
 #include <QSignalSpy>
 
@@ -40,6 +43,21 @@ TEST_P(ReadsCodes, FromSimulatedFrames)
 INSTANTIATE_TEST_SUITE_P(Table, ReadsCodes,
     testing::Values(CodeCase{2, 0, 0}, CodeCase{4, 0, 0}, CodeCase{10, 0, 0}, CodeCase{4, 90, 0}, CodeCase{4, 180, 0},
         CodeCase{4, 17, 0}, CodeCase{4, -35, 0}, CodeCase{4, 0, 0.15}, CodeCase{6, 25, 0.12}));
+
+// The stand-in camera's codes are drawn the right way round: a reader that
+// takes no mirror image (as some phones' do not) reads them too.
+TEST(QRCodes, DrawsTheCodeUnmirrored)
+{
+    const std::string text = "QUASKEN:acme:0042";
+    const QImage code = QRCodes::draw(QString::fromStdString(text), 4);
+    ASSERT_EQ(code.format(), QImage::Format_Grayscale8);
+    const ZXing::ImageView view(
+        code.constBits(), code.width(), code.height(), ZXing::ImageFormat::Lum, int(code.bytesPerLine()));
+    const ZXing::Result read = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(read.text(), text);
+    EXPECT_FALSE(read.isMirrored());
+}
 
 TEST(QRScanner, ReadsALongTextInAFullHDFrame)
 {

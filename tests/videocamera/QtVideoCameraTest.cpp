@@ -17,13 +17,15 @@ namespace {
 using namespace std::chrono_literals;
 
 /// Outside a run with the tests' camera, runs the current test again in one and
-/// answers false; true in that run.
-bool withTheTestCamera()
+/// answers false; true in that run. `stalls`: its first stream hangs after one frame.
+bool withTheTestCamera(bool stalls = false)
 {
     if (qEnvironmentVariableIsSet("QUORVEX_TEST_CAMERA"))
         return true;
     QTemporaryDir registry;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (stalls)
+        environment.insert(QStringLiteral("QUORVEX_TEST_CAMERA_STALLS"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QUORVEX_TEST_CAMERA"), QStringLiteral("1"));
     environment.insert(QStringLiteral("GST_PLUGIN_PATH"), QStringLiteral(QUORVEX_TEST_CAMERA_PLUGIN_DIR));
     environment.insert(QStringLiteral("GST_REGISTRY"), registry.filePath(QStringLiteral("registry.bin")));
@@ -79,14 +81,15 @@ TEST(QtVideoCamera, ACameraStartsSendsItsFramesTakesAPhotoAndStops)
     QSignalSpy photos(&camera, &VideoCamera::photoTaken);
     QSignalSpy running(&camera, &VideoCamera::runningChanged);
     camera.start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return frames.count() >= 3; }, 20s));
+    // The picture moves (a stream started again after it hung begins with its first picture again).
+    const auto frame = [&](qsizetype i) { return frames.at(i).first().value<QImage>(); };
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return frames.count() >= 3 && frame(frames.count() - 1) != frame(0); }, 20s))
+        << frames.count() << " frames";
     EXPECT_TRUE(camera.isRunning());
     ASSERT_GE(running.count(), 1);
     EXPECT_TRUE(running.first().first().toBool());
-    const QImage first = frames.first().first().value<QImage>();
-    const QImage later = frames.last().first().value<QImage>();
-    EXPECT_EQ(first.size(), QSize(1280, 720));
-    EXPECT_NE(first, later) << "the picture moves";
+    EXPECT_EQ(frame(0).size(), QSize(1280, 720));
 
     camera.takePhoto(QSize(1280, 720));
     ASSERT_TRUE(testsupport::waitUntil([&] { return photos.count() == 1; }, 20s));
@@ -130,6 +133,25 @@ TEST(QtVideoCamera, AGuiThreadBusyWhenAFrameComesLeavesTheCameraRunning)
     ASSERT_TRUE(testsupport::waitUntil([&] { return frames.count() >= 5; }, 20s)) << frames.count() << " frames";
     EXPECT_TRUE(camera.isRunning());
     camera.stop();
+}
+
+// Qt 6.4's backend now and then leaves the sink it links into the running pipeline waiting
+// after its first frame (a loaded machine makes it likelier): the webcam would stay on a still
+// picture for good. A stream that stops sending while the camera runs is started again.
+TEST(QtVideoCamera, AStreamThatHangsAfterItsFirstFrameIsStartedAgain)
+{
+    if (!withTheTestCamera(true))
+        return;
+    QtVideoCamera camera;
+    ASSERT_TRUE(camera.isAvailable());
+    QSignalSpy frames(&camera, &VideoCamera::frameArrived);
+    camera.start();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return frames.count() >= 5; }, 30s)) << frames.count() << " frames";
+    EXPECT_TRUE(camera.isRunning());
+    const QImage first = frames.first().first().value<QImage>();
+    EXPECT_NE(first, frames.last().first().value<QImage>()) << "the picture moves again";
+    camera.stop();
+    EXPECT_FALSE(camera.isRunning());
 }
 
 } // namespace

@@ -11,12 +11,41 @@ struct _QuorvexTestCamera {
 };
 G_DEFINE_TYPE(QuorvexTestCamera, quorvex_test_camera, GST_TYPE_DEVICE)
 
+/* With QUORVEX_TEST_CAMERA_STALLS set, the camera's first stream stops after
+ * its first frame and stays open, as a stream that hangs does; every stream
+ * after it (the camera started again) runs. */
+typedef struct {
+    int streams;
+    int frames;
+} Stall;
+
+static GstPadProbeReturn stall_first_stream(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    (void)pad;
+    Stall* stall = data;
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START) {
+            ++stall->streams;
+            stall->frames = 0;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    return stall->streams == 1 && stall->frames++ >= 1 ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
 static GstElement* quorvex_test_camera_create_element(GstDevice* device, const gchar* name)
 {
     (void)device;
     GstElement* source = gst_element_factory_make("videotestsrc", name);
-    if (source)
-        g_object_set(source, "is-live", TRUE, "pattern", 18 /* the moving ball */, NULL);
+    if (!source)
+        return NULL;
+    g_object_set(source, "is-live", TRUE, "pattern", 18 /* the moving ball */, NULL);
+    if (g_getenv("QUORVEX_TEST_CAMERA_STALLS")) {
+        GstPad* pad = gst_element_get_static_pad(source, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, stall_first_stream,
+            g_new0(Stall, 1), g_free);
+        gst_object_unref(pad);
+    }
     return source;
 }
 

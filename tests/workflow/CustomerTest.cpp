@@ -488,7 +488,9 @@ TEST_F(Customer, ShotsAreStoredOnTheFileWorkerInTheOrderShot)
         const QImage stored(photo.fileURL);
         const double own = meanDifference(stored, arrival.pixels);
         EXPECT_LT(own, 3.0);
-        // The grid's picture, made while the photo came over the cable, is its own as well.
+        // The grid's picture, made while the photo came over the cable, is its own as well. It is
+        // made on a worker of its own and may come after the photo is stored: the grid then shows it.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return w.pictures().thumbnail(photo.fileURL).has_value(); }));
         const std::optional<QImage> shown = w.pictures().thumbnail(photo.fileURL);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->size(), arrival.pixels.size().scaled(440, 440, Qt::KeepAspectRatio));

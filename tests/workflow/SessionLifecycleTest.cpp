@@ -82,6 +82,15 @@ TEST_F(SessionLifecycle, AnEmptyPhotoOfAnotherCustomerGoesAtTheNextStartAndIsSai
     EXPECT_TRUE(QFileInfo::exists(whole->fileURL));
 }
 
+// The start screen's button, pressed again once the operator is logged in (a
+// second click on its way), leaves them where they are.
+TEST_F(SessionLifecycle, ALateStartPressLeavesTheOperatorWhereTheyAre)
+{
+    CaptureWorkflow& w = atBasecode();
+    w.start();
+    EXPECT_EQ(w.flowState(), CaptureFlowState::basecode);
+}
+
 TEST_F(SessionLifecycle, StartTrimsTheCodeAndFindsThePhotosSavedUnderIt)
 {
     CaptureWorkflow& w = atBasecode();
@@ -176,8 +185,10 @@ TEST_F(SessionLifecycle, OrphansAreOfferedBeforeTheInboxCheck)
     ASSERT_EQ(w.navigation().currentSheet(), CaptureSheet::sessionCleanup);
     ASSERT_EQ(w.leftovers().orphanPhotos().size(), 1u);
 
+    QSignalSpy failed(&w.selection(), &SelectionController::selectionActionFailed);
     w.leftovers().reassignOrphans();
     EXPECT_TRUE(settle());
+    EXPECT_EQ(failed.size(), 0) << "a leftover taken over whole is no failure to report";
     w.sheetDismissed(CaptureSheet::sessionCleanup);
     EXPECT_TRUE(out.lines().contains(QString("[InboxOrphan] Found 0 orphan(s) \u2014 source=builtin")));
     EXPECT_EQ(w.navigation().currentSheet(), CaptureSheet::none);

@@ -1,18 +1,23 @@
 #include "ui/camera/CameraCapturePanel.h"
 
+#include "foundation/ThumbnailStore.h"
+#include "foundation/async/JobQueue.h"
 #include "ui/camera/CanonLivePreviewView.h"
 #include "ui/camera/CapturedImageWatch.h"
+#include "ui/camera/SavedPhotosListView.h"
 #include "ui/common/Icons.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
+
 constexpr QSize kPreviewSize(480, 320);
+constexpr qsizetype kPreviewBytes = 8ll << 20;
+
 } // namespace
 
 CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, std::optional<Canon> canon, QWidget* parent)
@@ -55,6 +60,13 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, std::optional<
         });
     } else {
         m_liveView->hide();
+        m_jobs = std::make_unique<BackgroundJobs>(1);
+        m_previews = std::make_unique<ThumbnailStore>(
+            *m_jobs, SavedPhotosListView::photoThumbnail, kPreviewSize.width(), kPreviewBytes, this);
+        connect(m_previews.get(), &ThumbnailStore::thumbnailReady, this, [this](const QString& path) {
+            if (path == m_camera.savedPhotoURLs().value(0))
+                update();
+        });
     }
     connect(&m_camera, &PTPCameraManaging::capturedPhotosChanged, this, &CameraCapturePanel::update);
     new ui::CapturedImageWatch(m_camera, *this);
@@ -64,6 +76,8 @@ CameraCapturePanel::CameraCapturePanel(PTPCameraManaging& camera, std::optional<
     update();
 }
 
+CameraCapturePanel::~CameraCapturePanel() = default;
+
 void CameraCapturePanel::update()
 {
     // Leftovers from before the camera connected and raw files are not this session's photos.
@@ -72,14 +86,13 @@ void CameraCapturePanel::update()
     const QStringList saved = m_camera.savedPhotoURLs();
     m_last->setText(saved.isEmpty() ? QString() : QFileInfo(saved.first()).fileName());
     QImage image = m_camera.lastCapturedImage();
-    if (image.isNull() && !saved.isEmpty() && !m_canon) {
-        // A manager that keeps no decoded photo (the Nikon one): the newest file, decoded at the shown size.
-        QImageReader reader(saved.first());
-        reader.setAutoTransform(true);
-        const QSize full = reader.size();
-        if (full.isValid())
-            reader.setScaledSize(full.scaled(kPreviewSize, Qt::KeepAspectRatio));
-        image = reader.read();
+    if (image.isNull() && !saved.isEmpty() && m_previews) {
+        // A manager that keeps no decoded photo (the Nikon one): the newest file, made at the
+        // shown size off the GUI thread; `thumbnailReady` shows it.
+        if (const std::optional<QImage> made = m_previews->thumbnail(saved.first()))
+            image = *made;
+        else
+            m_previews->request(saved.first());
     }
     m_preview->setPixmap(image.isNull()
             ? QPixmap()

@@ -31,6 +31,7 @@ QWidget* instruction(const QString& text, QStringView symbol, QWidget* parent)
 
 ConnectionPromptView::ConnectionPromptView(PTPCameraManaging& camera, QWidget* parent)
     : QWidget(parent)
+    , m_statusCamera(&camera)
 {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(24);
@@ -88,6 +89,18 @@ void ConnectionPromptView::setMaker(const QString& maker)
 {
     m_title->setText(
         maker.isEmpty() ? QStringLiteral("Connect Your Camera") : QStringLiteral("Connect Your %1 Camera").arg(maker));
+}
+
+void ConnectionPromptView::followStatusOf(PTPCameraManaging& camera)
+{
+    if (m_statusCamera == &camera)
+        return;
+    m_statusCamera = &camera;
+    auto* status = new ConnectionStatusView(camera, this);
+    status->setObjectName(QStringLiteral("statusView"));
+    delete layout()->replaceWidget(m_status, status);
+    delete m_status;
+    m_status = status;
 }
 
 QString ConnectionPromptView::title() const

@@ -19,10 +19,14 @@ public:
     void addCamera(PTPCameraManaging& other);
     /// The maker the title names ("Nikon"): the one of the body shown last.
     void setMaker(const QString& maker);
+    /// The status line follows `camera`, the manager of the body shown last, so that its
+    /// going is said for it ("The camera was disconnected"), whichever maker it is.
+    void followStatusOf(PTPCameraManaging& camera);
     QString title() const;
 
 private:
     QLabel* m_title;
     QPushButton* m_search;
+    PTPCameraManaging* m_statusCamera;
     ConnectionStatusView* m_status;
 };

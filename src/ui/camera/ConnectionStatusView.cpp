@@ -103,7 +103,10 @@ void ConnectionStatusView::update()
     QString symbol;
     QColor ThemePalette::*tint = &ThemePalette::secondaryText;
     bool busy = false;
-    switch (state.kind()) {
+    const bool wentAway = m_camera.cameraWentAway()
+        && (state.kind() == PTPConnectionState::Kind::disconnected
+            || state.kind() == PTPConnectionState::Kind::searching);
+    switch (wentAway ? PTPConnectionState::Kind::error : state.kind()) {
     case PTPConnectionState::Kind::disconnected:
         symbol = QStringLiteral("camera.badge.ellipsis");
         m_status->setText(QStringLiteral("Not connected"));
@@ -124,7 +127,10 @@ void ConnectionStatusView::update()
     case PTPConnectionState::Kind::error:
         symbol = QStringLiteral("exclamationmark.triangle.fill");
         tint = &ThemePalette::errorText;
-        m_status->setText(QStringLiteral("Error: ") + state.message());
+        // A camera that went by itself (cable pulled, switched off) is said as such while
+        // the search waits for it to come back.
+        m_status->setText(
+            wentAway ? QStringLiteral("The camera was disconnected") : QStringLiteral("Error: ") + state.message());
         break;
     }
     m_busy->setVisible(busy);

@@ -63,6 +63,8 @@ void PTPCameraTab::update()
         // Unplugged later, the prompt asks for the body the operator just used.
         if (m_other && !camera.cameraManufacturer().isEmpty())
             m_prompt->setMaker(camera.cameraManufacturer());
+        if (m_other)
+            m_prompt->followStatusOf(camera);
         m_root = new MacRootView(camera, m_sections, this);
         m_root->setObjectName(QStringLiteral("rootView"));
         m_stack->addWidget(m_root);

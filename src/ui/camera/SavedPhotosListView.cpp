@@ -24,7 +24,9 @@ namespace {
 // A photo is read whole to be decoded; a huge file named like one keeps the placeholder.
 constexpr qint64 kMaxPhotoFileBytes = 256ll * 1024 * 1024;
 
-std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
+} // namespace
+
+std::optional<QImage> SavedPhotosListView::photoThumbnail(const QString& path, int maxSide)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPhotoFileBytes)
@@ -32,13 +34,11 @@ std::optional<QImage> makeThumbnail(const QString& path, int maxSide)
     return PlatformImage::thumbnail(file.readAll(), maxSide);
 }
 
-} // namespace
-
 SavedPhotosListView::SavedPhotosListView(QStringList photoPaths, QWidget* parent)
     : QDialog(parent)
     , m_jobs(std::make_unique<BackgroundJobs>(2))
     , m_thumbnails(
-          std::make_unique<ThumbnailStore>(*m_jobs, makeThumbnail, kThumbnailPixels, kThumbnailCacheBytes, this))
+          std::make_unique<ThumbnailStore>(*m_jobs, photoThumbnail, kThumbnailPixels, kThumbnailCacheBytes, this))
     , m_done(new QPushButton(QStringLiteral("Done"), this))
 {
     // Also a child, found by name; held here it is gone before the sheet's children are.

@@ -4,10 +4,12 @@
 #include "ui/detail/PhotoPagesSheet.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class BackgroundJobs;
 class PhotoFilePages;
@@ -27,6 +29,10 @@ class SavedPhotosListView final : public QDialog {
 public:
     static constexpr int kThumbnailPixels = 240;
     static constexpr qsizetype kThumbnailCacheBytes = 48 * 1024 * 1024;
+
+    /// A downloaded photo no larger than `maxSide` a side, read and decoded off the GUI thread
+    /// (a ThumbnailStore's decoder); none for a file that is no photo or too large to read whole.
+    static std::optional<QImage> photoThumbnail(const QString& path, int maxSide);
 
     explicit SavedPhotosListView(QStringList photoPaths, QWidget* parent = nullptr);
     ~SavedPhotosListView() override;

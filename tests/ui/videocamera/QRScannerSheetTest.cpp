@@ -1,10 +1,12 @@
 #include "ui/videocamera/QRScannerSheet.h"
+#include "presentation/ThemeColors.h"
 #include "simulated/SimulatedVideoCamera.h"
 #include "support/FindWidgets.h"
 #include "support/QREncode.h"
 #include "support/ScreenReading.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "ui/videocamera/ScannerOverlay.h"
 #include "ui/videocamera/VideoPreview.h"
 #include "videocamera/QRScanner.h"
 
@@ -19,6 +21,26 @@ using testsupport::qrencode;
 using testsupport::waitUntil;
 
 namespace {
+
+// The window's corners are marked by thick lines in the marks' colour, over
+// the dimmed rest of the picture, in both shapes of the artwork.
+TEST(ScannerOverlay, MarksTheWindowsCornersInTheMarksColour)
+{
+    for (const bool portrait : {false, true}) {
+        const QSize size(1280, 720);
+        const QImage overlay = ScannerOverlay::image(size, portrait);
+        ASSERT_EQ(overlay.size(), size);
+        const double side = 720 * (portrait ? 0.7 : 0.6);
+        const int left = int((1280 - side) / 2), top = int((720 - side) / 2);
+        // Halfway along the top-left corner's arm, a pixel either side of the line's middle.
+        const int along = left + int(side * 0.075);
+        for (const int y : {top - 1, top + 1})
+            EXPECT_EQ(overlay.pixelColor(along, y).rgba(), ContentColors::mark().rgba()) << portrait << " " << y;
+        // The middle of the window is clear, the corner of the picture dimmed.
+        EXPECT_EQ(overlay.pixelColor(640, 360).alpha(), 0);
+        EXPECT_GT(overlay.pixelColor(2, 2).alpha(), 100);
+    }
+}
 
 class QRScannerSheetTest : public testing::Test {
 protected:
