@@ -4,6 +4,7 @@
 #include "support/FindWidgets.h"
 #include "support/TemplateTestSupport.h"
 #include "templates/VraxLayerEditPage.h"
+#include "templates/VraxPreviewJob.h"
 #include "ui/editors/VraxEditorPageShell.h"
 #include "ui/templates/VraxTemplatePickerSheet.h"
 
@@ -65,7 +66,13 @@ protected:
         QDir().mkpath(root() + QStringLiteral("/Graphics/Frames"));
         EXPECT_TRUE(badge.save(root() + QStringLiteral("/Graphics/Frames/badge.png")));
     }
-    ~EditorPageTest() override { qunsetenv("QUORVEX_VRAX_ROOT"); }
+    ~EditorPageTest() override
+    {
+        // The template sheet's preview renders read this root and draw text:
+        // they end before it goes, and before the application does.
+        VraxPreviewJob::pool().waitForDone();
+        qunsetenv("QUORVEX_VRAX_ROOT");
+    }
 
     /// A second template beside the poster.
     QString writeOther() const

@@ -273,6 +273,8 @@ TEST(LayerPageDemo, EditsTheShippedSampleIntoACopyBesideIt)
         uitest::inThemes(QStringLiteral("editors-layer-page-sample"), {AppTheme::light},
             [&](const QString& shot) { EXPECT_TRUE(uitest::screenshot(page, shot)); });
     }
+    // The sheet's preview render of the sample ends before its folder and the application go.
+    VraxPreviewJob::pool().waitForDone();
     qunsetenv("QUORVEX_RESOURCES");
     qunsetenv("QUORVEX_VRAX_ROOT");
 }
