@@ -97,12 +97,19 @@ std::expected<void, SFTPError> ensureRemoteDirectory(SshConnection& connection, 
         const QByteArray bytes = current.toUtf8();
         if (remoteIsListable(sftp, bytes))
             continue;
+        // A request that timed out may be answered yet: nothing more is asked over this connection.
+        const auto lost = [&] {
+            return std::unexpected(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
+        };
+        if (connection.isBroken())
+            return lost();
         // Uploads running side by side may create the same folder: losing that race is no failure.
-        if (libssh2_sftp_mkdir_ex(sftp, bytes.constData(), static_cast<unsigned>(bytes.size()), 0755) != 0
-            && !remoteIsListable(sftp, bytes)) {
+        if (libssh2_sftp_mkdir_ex(sftp, bytes.constData(), static_cast<unsigned>(bytes.size()), 0755) != 0) {
             if (connection.isBroken())
-                return std::unexpected(SFTPError::uploadFailed(connection.failure(QStringLiteral("the upload"))));
-            return std::unexpected(SFTPError::remoteDirectoryCreationFailed(current));
+                return lost();
+            if (!remoteIsListable(sftp, bytes))
+                return connection.isBroken() ? lost()
+                                             : std::unexpected(SFTPError::remoteDirectoryCreationFailed(current));
         }
     }
     return {};
@@ -400,8 +407,12 @@ SFTPTransferResult NativeSession::upload(const QString& localPath, const std::op
             LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE
                 | (config.overwriteExisting ? LIBSSH2_SFTP_RENAME_OVERWRITE : 0));
     };
+    // Only a refusal by the server means the old file is in the way. A rename that timed out may have
+    // been done all the same, and libssh2 takes the late answer as that of the next rename: removing
+    // "the old file" then would delete this very photo and report it sent.
     int renamed = rename();
-    if (renamed != 0 && config.overwriteExisting && remoteExists(sftp, finalPath)) {
+    if (renamed != 0 && config.overwriteExisting && connection.lastFailureWasServerAnswer()
+        && remoteExists(sftp, finalPath)) {
         if (removeRemote(sftp, finalPath))
             renamed = rename();
     }

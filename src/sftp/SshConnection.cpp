@@ -468,8 +468,13 @@ bool SshConnection::lastFailureWasServerAnswer() const
 
 bool SshConnection::isBroken() const
 {
-    const int code = lastErrno(m_session);
-    return isDrop(code) || isTimeout(code);
+    // Once seen, for good: a later call may have cleared the library's error, but the request that
+    // timed out is still pending in it, and its answer would be taken for that of the next such request.
+    if (!m_broken) {
+        const int code = lastErrno(m_session);
+        m_broken = isDrop(code) || isTimeout(code);
+    }
+    return m_broken;
 }
 
 QString SshConnection::failure(const QString& during) const

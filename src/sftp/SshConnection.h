@@ -58,7 +58,7 @@ public:
     /// The last failure was the server's answer to one request (permission
     /// denied, no such file): the connection itself still works.
     bool lastFailureWasServerAnswer() const;
-    /// The last failure dropped the connection or timed out: nothing more goes over it.
+    /// The last failure dropped the connection or timed out: nothing more goes over it. Stays so.
     bool isBroken() const;
     /// What the last failed call means, for the operator: "the connection to
     /// host:port dropped during <during>", "the server refused it: permission
@@ -81,6 +81,7 @@ private:
     _LIBSSH2_SFTP* m_aside = nullptr;
     bool m_asideRefused = false;
     unsigned long m_refusedStatus = 0; // the server's status for the write it refused last
+    mutable bool m_broken = false; // a drop or a time-out was seen
     QString m_where;
     qint64 m_timeoutSeconds = 0;
 };

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -543,13 +544,29 @@ public:
                 auto* server = new QTcpSocket(client);
                 server->connectToHost(QHostAddress::LocalHost, m_target);
                 connect(client, &QTcpSocket::readyRead, server, [this, client, server] {
+                    // The client speaks again: what was held reaches it late, before this request goes on.
+                    if (m_holding == client) {
+                        client->write(m_held);
+                        m_held.clear();
+                        m_holding = nullptr;
+                    }
                     const QByteArray bytes = client->readAll();
                     // Past its limit the server hears nothing more, and so says nothing more.
                     const qint64 room = passUpTo < 0 ? bytes.size() : std::max<qint64>(passUpTo - m_passed, 0);
                     m_passed += std::min<qint64>(room, bytes.size());
                     server->write(bytes.left(room));
                 });
-                connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
+                connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+                    const QByteArray bytes = server->readAll();
+                    if (!heldOnce && holdAnswersOnceWhen && holdAnswersOnceWhen()) {
+                        heldOnce = true;
+                        m_holding = client;
+                    }
+                    if (m_holding == client)
+                        m_held += bytes;
+                    else
+                        client->write(bytes);
+                });
                 connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
                 connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
             }
@@ -561,11 +578,18 @@ public:
     int accepted = 0;
     /// Bytes from the clients it passes on; none more after them (-1: all).
     qint64 passUpTo = -1;
+    /// The first time this holds as the server answers, its answers on that
+    /// connection wait until the client next speaks: they come after the
+    /// client has given up on them.
+    std::function<bool()> holdAnswersOnceWhen;
+    bool heldOnce = false;
 
 private:
     QTcpServer m_server;
     quint16 m_target;
     qint64 m_passed = 0;
+    QTcpSocket* m_holding = nullptr;
+    QByteArray m_held;
 };
 
 } // namespace
@@ -595,6 +619,28 @@ TEST_F(SFTPQueue, AHostThatNeverSpeaksSshIsTriedAgainOnTheRetryDelay)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return QDir(destination.doneFolderURL()).entryList({"*.jpg"}).size() == 3; }, 60s));
     EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+// The server puts the photo in place but its answer to the rename comes
+// after the time-out: the photo counts as sent only while the server holds
+// it, and that late answer is never taken for the answer to a later request.
+TEST_F(SFTPQueue, ARenameAnsweredAfterTheTimeOutLeavesThePhotoOnTheServer)
+{
+    GateRelay relay(sshd.port());
+    relay.open = true;
+    relay.holdAnswersOnceWhen = [this] { return QFile::exists(remote("a.jpg")); };
+    trustPeer(sshd, KnownHosts::defaultPath(), relay.port());
+    config.port = relay.port();
+    config.connectionTimeoutSeconds = 1;
+    destination.retryDelay = 1;
+    SFTPQueueManager& m = start();
+    addPhoto("a.jpg");
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("a.jpg")); }, 60s));
+    EXPECT_TRUE(relay.heldOnce);
+    EXPECT_EQ(readFile(remote("a.jpg")), QByteArray("\xFF\xD8") + "a.jpg\xFF\xD9")
+        << log.messages("sftpqueue").join(u'\n').toStdString();
+    EXPECT_EQ(QDir(config.remoteBasePath).entryList(QDir::Files | QDir::Hidden), QStringList{"a.jpg"});
 }
 
 // A server that goes silent while a photo's bytes are on their way (the
