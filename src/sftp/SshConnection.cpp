@@ -220,8 +220,10 @@ std::expected<std::unique_ptr<SshConnection>, SFTPError> SshConnection::open(
         return std::unexpected(SFTPError::connectionFailed(QStringLiteral("cannot start an SSH session")));
     LIBSSH2_SESSION* session = connection->m_session;
     libssh2_session_set_blocking(session, 1);
-    // Every wait on the server, not only the connect, gives up after the operator's time-out.
-    libssh2_session_set_timeout(session, timeoutMs);
+    // Every wait on the server, not only the connect, gives up after the operator's time-out. libssh2
+    // counts whole seconds since the call began, so with the time-out alone a wait that goes on past a
+    // second's turn could end at once; a second more makes each wait at least the operator's.
+    libssh2_session_set_timeout(session, timeoutMs + 1000);
     if (libssh2_session_handshake(session, connection->m_socket) != 0) {
         const int code = lastErrno(session);
         QString why = connection->failure(QStringLiteral("the SSH greeting"));
