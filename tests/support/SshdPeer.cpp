@@ -250,7 +250,8 @@ std::expected<void, QString> SshdPeer::start()
           "LogLevel VERBOSE\n"
           "MaxStartups 100\n"
           "MaxAuthTries 3\n"
-          "Subsystem sftp internal-sftp\n"
+          // The SFTP server's own account of every handle opened and closed.
+          "Subsystem sftp internal-sftp -l VERBOSE\n"
           "AllowUsers "
         + user().toLatin1() + "\n");
     file.close();
