@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -188,6 +189,13 @@ SshdPeer::SshdPeer()
 SshdPeer::~SshdPeer()
 {
     kill();
+    // What the server made is the test user's: given back, so the folder can
+    // go also when the test runs without root's power over others' folders.
+    QDirIterator files(
+        m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        (void)::lchown(QFile::encodeName(files.next()).constData(), ::geteuid(), ::getegid());
+    (void)::lchown(QFile::encodeName(m_root).constData(), ::geteuid(), ::getegid());
 }
 
 QString SshdPeer::hostKeyPath() const
