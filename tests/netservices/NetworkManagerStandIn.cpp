@@ -60,7 +60,8 @@ bool NetworkManagerStandIn::publish()
         && m_bus.registerService(QLatin1StringView(service));
 }
 
-void NetworkManagerStandIn::set(const QString& path, const QString& interface, const QString& name, const QVariant& value)
+void NetworkManagerStandIn::set(
+    const QString& path, const QString& interface, const QString& name, const QVariant& value)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->objects[path][interface][name] = value;
@@ -97,14 +98,15 @@ bool NetworkManagerStandIn::Answers::handleMessage(const QDBusMessage& message, 
         return true;
     }
     if (object == objects.end())
-        return error("org.freedesktop.DBus.Error.UnknownObject",
-            QStringLiteral("No such object path '%1'").arg(message.path()));
+        return error(
+            "org.freedesktop.DBus.Error.UnknownObject", QStringLiteral("No such object path '%1'").arg(message.path()));
     if (message.interface() == propertiesInterface && (message.member() == u"Get" || message.member() == u"GetAll")) {
         const QList<QVariant> arguments = message.arguments();
         const QString interface = arguments.value(0).toString();
         const auto properties = object->second.find(interface);
         if (properties == object->second.end())
-            return error("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("No such interface '%1'").arg(interface));
+            return error(
+                "org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("No such interface '%1'").arg(interface));
         if (message.member() == u"GetAll") {
             const QVariantMap all = properties->second;
             lock.unlock();
