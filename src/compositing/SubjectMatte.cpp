@@ -566,13 +566,16 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         cv::flip(out.maps[n + k], unmirrored, 1);
         cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
         // Inside the crop the pose model's map and the selfie network's
-        // (the larger of the tiles' and the crop's own) are averaged: the
-        // pose model's alone leaves people thinner than they are, the selfie
+        // (the mean of the tiles' and the crop's own) are averaged: the pose
+        // model's alone leaves people thinner than they are, the selfie
         // network's alone takes busy background along. The pose model weighs
         // more, so that neither keeps anything on its own that the other does
-        // not see at all.
+        // not see at all. Of the selfie network's two views the mean, not the
+        // larger: each takes other patches of busy background for a part of
+        // the person (a leaf beside a back, a cup's rim between two people),
+        // seldom the same.
         cv::Mat seenBySelfie;
-        cv::max(tiles(area), placed(out.maps[2 * n + k])(area), seenBySelfie);
+        cv::addWeighted(tiles(area), 0.5, placed(out.maps[2 * n + k])(area), 0.5, 0, seenBySelfie);
         cv::Mat both;
         cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
@@ -582,13 +585,11 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         // A close-up's subject fills the frame as the selfie network expects
         // it to; the tiles then see parts of it as large as whole people and
         // take busy background along, and each view misses some of a body
-        // that the frame cuts. The subject is where at least two of the three
-        // views see it: their median.
-        cv::Mat low, high;
-        cv::min(seen.whole, tiles, low);
-        cv::max(seen.whole, tiles, high);
-        cv::min(high, refined, refined);
-        cv::max(low, refined, refined);
+        // that the frame cuts. The subject is where the three views together
+        // see it: their mean, so that a part one view is sure of and the
+        // others half see (a dark tank on a dark wall) stays, where their
+        // median dropped it.
+        refined = (seen.whole + tiles + refined) / 3;
     }
     for (size_t k = 0; k < n; ++k) {
         const PersonDetector::Person& p = found[k];

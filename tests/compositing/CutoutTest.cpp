@@ -105,7 +105,9 @@ TEST(Cutout, InsideOfAPersonIsSolid)
 
 // Two people walking out of the picture at its sides and one cut by its
 // bottom, among autumn leaves: each is solid up to the frame, and the large
-// leaf beside the one on the right stays background.
+// leaf beside the one on the right stays background, as do the blurred leaves
+// between a back and its tank that a view of the selfie network takes for
+// part of the person (they came to 0.067 of the people's area).
 TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
 {
     const Cut c = cut("cut by the frame, leaves");
@@ -118,7 +120,7 @@ TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
     }
     const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
     EXPECT_EQ(f.kept, f.people);
-    EXPECT_LE(f.background, 0.15);
+    EXPECT_LE(f.background, 0.045);
 }
 
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
