@@ -117,8 +117,9 @@ void UploadPipeline::startNext()
         }
         QFile photo(item.fileURL);
         if (!photo.open(QIODevice::ReadOnly)) {
-            failItem(item, QStringLiteral("Cannot read file"));
-            UploadConsoleLog::say(QStringLiteral("FAILED: Cannot read file at ") + item.fileURL);
+            failItem(item, QStringLiteral("Cannot read file: ") + photo.errorString());
+            UploadConsoleLog::say(
+                QStringLiteral("FAILED: Cannot read file at %1: %2").arg(item.fileURL, photo.errorString()));
             continue;
         }
         item.totalBytes = photo.size();

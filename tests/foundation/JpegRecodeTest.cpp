@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
 
 namespace {
 
@@ -257,6 +258,33 @@ TEST(JpegRecode, GivesNothingWhereThereIsNoPictureOrQuality)
     const auto lowest = PlatformImage::recodedJpeg(photo, -3);
     ASSERT_TRUE(lowest.has_value());
     EXPECT_TRUE(lowest->jpeg == PlatformImage::jpegData(*PlatformImage::from(photo), 0).value_or(QByteArray()));
+}
+
+// An event recodes hundreds of photos, and some fail on the way: none may leave libjpeg's
+// state behind. Counted in the allocator's bytes in use, which a leak of each recode's
+// decoder or encoder (a few kB apiece) raises by far more than the limit over 450 recodes.
+TEST(JpegRecode, RecodingKeepsNoMemoryBehind)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not report to mallinfo2";
+#endif
+    const QByteArray photo = written(photoLike(QSize(64, 48), 4));
+    const QByteArray cutShort = photo.left(photo.size() / 2);
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const auto recodeAll = [&] {
+        for (int i = 0; i < 150; ++i) {
+            ASSERT_TRUE(PlatformImage::recodedJpeg(photo, 0.92).has_value());
+            ASSERT_TRUE(PlatformImage::recodedJpeg(cutShort, 0.92).has_value());
+            ASSERT_FALSE(PlatformImage::recodedJpeg(photo.left(40), 0.92).has_value());
+        }
+    };
+    recodeAll(); // the first recodes make what stays for good (threads, tables)
+    const qint64 before = inUse();
+    recodeAll();
+    EXPECT_LT(inUse() - before, 128 * 1024);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "media/phones/imobiledevice/AppleLockdown.h"
 #include "platform/UsbIds.h"
 #include "support/PhoneFolderFixture.h"
+#include "support/SmallDisk.h"
 #include "support/StdoutCapture.h"
 #include "support/TestSupport.h"
 
@@ -132,6 +133,24 @@ TEST_F(PhoneMedia, DeleteRemovesOnlyTheGivenFilesOfThatFolder)
     ASSERT_TRUE(testsupport::waitUntil([&] { return m->items().size() == 3; }));
 }
 
+TEST_F(PhoneMedia, ASecondDeleteOfAFileAlreadyGoneSaysSo)
+{
+    auto m = manager();
+    openFirst(*m);
+    std::vector<ICCCameraManager::DeleteResult> results;
+    QObject context;
+    const QSet<QString> one{"/DCIM/100APPLE/IMG_0001.JPG"};
+    // Pressed twice before the catalogue was read again: the second finds the file gone.
+    for (int press = 0; press < 2; ++press)
+        m->deleteItems(one, &context, [&](ICCCameraManager::DeleteResult r) { results.push_back(r); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results[0].succeeded, 1);
+    EXPECT_TRUE(results[0].failed.empty());
+    EXPECT_EQ(results[1].succeeded, 0);
+    EXPECT_EQ(results[1].failed, (std::map<QString, QString>{{"IMG_0001.JPG", "File not found"}}));
+    EXPECT_FALSE(QFile::exists(phone.root.filePath("DCIM/100APPLE/IMG_0001.JPG")));
+}
+
 TEST_F(PhoneMedia, DeleteWithNothingToDeleteReportsNothing)
 {
     auto m = manager();
@@ -238,6 +257,88 @@ TEST(PhoneDeviceErrors, AClaimedDeviceNamesTheProgramHoldingItAndWhatToDo)
         EXPECT_TRUE(text.contains("gvfs")) << text.toStdString();
         EXPECT_TRUE(text.contains("Unmount")) << text.toStdString();
     }
+}
+
+/// A USB bus as sysfs shows it, on a small disk over /sys/bus in a private mount namespace: each
+/// device a folder of attribute files under the bus's devices, which links to it. libgphoto2 reads
+/// it through the port library beside the tests, as its own reads the bus through libusb.
+class UsbBusInSysfs {
+public:
+    UsbBusInSysfs()
+        : m_disk(QStringLiteral("/sys/bus"), 1 << 20)
+    {
+        QDir().mkpath(QStringLiteral("/sys/bus/usb/devices"));
+        qputenv("IOLIBS", QUORVEX_TEST_IOLIBS);
+    }
+    ~UsbBusInSysfs() { qunsetenv("IOLIBS"); }
+    UsbBusInSysfs(const UsbBusInSysfs&) = delete;
+    UsbBusInSysfs& operator=(const UsbBusInSysfs&) = delete;
+
+    bool isMounted() const { return m_disk.isMounted(); }
+
+    /// `name` ("1-2", an interface "1-2:1.0") with its attributes, each file ending in a newline as sysfs's do.
+    void add(const QString& name, const std::map<QString, QString>& attributes) const
+    {
+        const QString folder = QStringLiteral("/sys/bus/usb/.tree/") + name;
+        QDir().mkpath(folder);
+        for (const auto& [attribute, value] : attributes) {
+            QFile file(folder + u'/' + attribute);
+            file.open(QIODevice::WriteOnly);
+            file.write(value.toLatin1() + '\n');
+        }
+        QFile::link(QStringLiteral("../.tree/") + name, QStringLiteral("/sys/bus/usb/devices/") + name);
+    }
+
+private:
+    testsupport::SmallDisk m_disk;
+};
+
+TEST(PhoneDetection, EachDeviceOnTheBusHasTheVendorProductAndSerialOfItsSysfsEntry)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    UsbBusInSysfs bus;
+    ASSERT_TRUE(bus.isMounted());
+    bus.add(QStringLiteral("usb1"),
+        {{"busnum", "1"}, {"devnum", "1"}, {"idVendor", "1d6b"}, {"idProduct", "0002"}, {"bDeviceClass", "09"}});
+    // An iPhone and, on the next bus under the same device number, an Android phone.
+    bus.add(QStringLiteral("1-2"),
+        {{"busnum", "1"}, {"devnum", "5"}, {"idVendor", "05ac"}, {"idProduct", "12a8"}, {"bDeviceClass", "00"},
+            {"serial", "00008030-001A2C3E0C29802E"}});
+    bus.add(QStringLiteral("1-2:1.0"),
+        {{"bInterfaceClass", "06"}, {"bInterfaceSubClass", "01"}, {"bInterfaceProtocol", "01"}});
+    bus.add(QStringLiteral("2-1"),
+        {{"busnum", "2"}, {"devnum", "5"}, {"idVendor", "04e8"}, {"idProduct", "6860"}, {"bDeviceClass", "00"},
+            {"serial", "R58M12ABCDE"}});
+
+    struct Case {
+        QString port;
+        QString model;
+        int vendor;
+        int product;
+        QString serial;
+    };
+    const Case cases[] = {
+        {"usb:001,005", "Apple iPhone 5 (PTP mode)", 0x05AC, 0x12A8, "00008030-001A2C3E0C29802E"},
+        {"usb:002,005", "Samsung Galaxy models (MTP)", 0x04E8, 0x6860, "R58M12ABCDE"},
+    };
+    const auto found = GPhotoCamera::detect();
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (const Case& c : cases) {
+        const auto device = std::ranges::find(found, c.port, &PhoneDeviceAddress::port);
+        ASSERT_NE(device, found.end()) << c.port.toStdString();
+        EXPECT_EQ(device->model, c.model);
+        EXPECT_EQ(device->usbVendor, c.vendor) << c.port.toStdString();
+        EXPECT_EQ(device->usbProduct, c.product) << c.port.toStdString();
+        EXPECT_EQ(device->serial, c.serial);
+    }
+
+    // The phone browser lists the iPhone alone, known by its serial number across ports.
+    ICCCameraManager manager(ICCCameraManager::gphotoBackend(nullptr));
+    manager.startSearching();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return manager.pendingWork() == 0; }));
+    ASSERT_EQ(manager.devices().size(), 1u);
+    EXPECT_EQ(manager.devices().front().id, "00008030-001A2C3E0C29802E");
+    EXPECT_EQ(manager.devices().front().address.port, "usb:001,005");
 }
 
 TEST_F(PhoneMedia, ADeviceThatCannotBeOpenedStaysSelectedWithTheReason)

@@ -1,4 +1,6 @@
+#include "ServerSyslog.h"
 #include "SftpPeerFixture.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -310,6 +312,33 @@ TEST_F(SftpPeerTest, DownloadWritesTheWholeFileAndNothingWhenTheFolderIsMissing)
     ASSERT_TRUE(result.error);
     EXPECT_EQ(result.error->kind(), SFTPError::Kind::downloadFailed);
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(SftpPeerTest, ADownloadWhoseReadFailsClosesTheServersHandle)
+{
+    RUN_IN_MOUNT_NAMESPACE();
+    ServerSyslog serverLog;
+    ASSERT_TRUE(serverLog.isListening()) << std::strerror(errno);
+    // A folder opens for reading at an OpenSSH server and fails at the first read.
+    const QString remote = makeRemoteFolder(QStringLiteral("photos/shot.jpg"));
+    const QString target = local.path() + QStringLiteral("/copy.jpg");
+    const auto result = backend().download(remote, target, config, {});
+    EXPECT_FALSE(result.success);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind(), SFTPError::Kind::downloadFailed);
+    EXPECT_FALSE(QFile::exists(target));
+
+    // The server tells of its handles when the session ends: one it has to force shut was left open by us.
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return serverLog.count(QStringLiteral("session closed for local user")) == 1; },
+            std::chrono::seconds(60)))
+        << serverLog.lines().join(u'\n').toStdString();
+    const QString quoted = u'"' + remote + u'"';
+    const QString lines = serverLog.lines().join(u'\n');
+    EXPECT_EQ(serverLog.count(QStringLiteral("open ") + quoted + QStringLiteral(" flags READ")), 1)
+        << lines.toStdString();
+    EXPECT_EQ(serverLog.count(QStringLiteral("close ") + quoted), 1) << lines.toStdString();
+    EXPECT_EQ(serverLog.count(QStringLiteral("forced close")), 0) << lines.toStdString();
 }
 
 TEST_F(SftpPeerTest, ListingKeepsDotEntriesAndReadsTypesAndSizes)

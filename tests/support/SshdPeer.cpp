@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -188,6 +189,13 @@ SshdPeer::SshdPeer()
 SshdPeer::~SshdPeer()
 {
     kill();
+    // What the server made is the test user's: given back, so the folder can
+    // go also when the test runs without root's power over others' folders.
+    QDirIterator files(
+        m_root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        (void)::lchown(QFile::encodeName(files.next()).constData(), ::geteuid(), ::getegid());
+    (void)::lchown(QFile::encodeName(m_root).constData(), ::geteuid(), ::getegid());
 }
 
 QString SshdPeer::hostKeyPath() const
@@ -250,7 +258,8 @@ std::expected<void, QString> SshdPeer::start()
           "LogLevel VERBOSE\n"
           "MaxStartups 100\n"
           "MaxAuthTries 3\n"
-          "Subsystem sftp internal-sftp\n"
+          // The SFTP server's own account of every handle opened and closed.
+          "Subsystem sftp internal-sftp -l VERBOSE\n"
           "AllowUsers "
         + user().toLatin1() + "\n");
     file.close();

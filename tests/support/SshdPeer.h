@@ -43,7 +43,10 @@ public:
     static QString password();
     /// A folder the test user owns, visible to the test at the same path.
     QString root() const { return m_root; }
-    /// What sshd wrote so far (LogLevel VERBOSE).
+    /// What sshd wrote so far (LogLevel VERBOSE). Its SFTP server logs to the
+    /// system log (/dev/log) at level VERBOSE: `open "PATH" flags READ`,
+    /// `close "PATH" bytes read N` and, for a handle the client left open when
+    /// its session ended, `forced close "PATH"`.
     QString log() const;
     QString hostKeyPath() const;
     /// The public host key as the server sends it: algorithm and key blob.

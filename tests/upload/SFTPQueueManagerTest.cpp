@@ -372,6 +372,34 @@ TEST_F(SFTPQueue, OnlyPhotosTheProgramCanStandBehindAreSent)
     EXPECT_TRUE(QFile::exists(secret));
 }
 
+// A photo another account copied in without letting us read it is whole,
+// only unreadable: its row gives the system's reason, not a damaged JPEG,
+// and once it may be read it is sent like any other.
+TEST_F(SFTPQueue, APhotoThatMayNotBeReadSaysWhyAndIsSentOnceItMay)
+{
+    RUN_WITHOUT_PERMISSION_OVERRIDE();
+    SFTPQueueManager& m = start();
+    const QString locked = addPhoto("locked.jpg");
+    addPhoto("good.jpg");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::WriteOwner));
+    m.kick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m.failedCount() == 1 && QFile::exists(done("good.jpg")); }, 30s));
+    const auto item = std::ranges::find(m.items(), QStringLiteral("locked.jpg"), &SFTPQueueManager::Item::filename);
+    ASSERT_NE(item, m.items().end());
+    ASSERT_TRUE(item->error.has_value());
+    EXPECT_TRUE(item->error->contains("Permission denied")) << item->error->toStdString();
+    EXPECT_FALSE(item->error->contains("JPEG")) << item->error->toStdString();
+    EXPECT_FALSE(QFile::exists(remote("locked.jpg")));
+    EXPECT_TRUE(QFile::exists(locked));
+
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
+    m.retryFailed();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(done("locked.jpg")); }, 30s));
+    EXPECT_EQ(readFile(remote("locked.jpg")),
+        "\xFF\xD8"
+        "locked.jpg\xFF\xD9");
+}
+
 TEST_F(SFTPQueue, ReuploadFromDoneListsThePairAgain)
 {
     SFTPQueueManager& m = start();

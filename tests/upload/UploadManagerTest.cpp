@@ -1190,6 +1190,30 @@ TEST_F(HttpQueue, AFolderWithoutPermissionStopsTheQueueAndSaysSo)
     EXPECT_FALSE(QFile::exists(queue() + "/a.jpg"));
 }
 
+// A photo another account copied in without letting us read it is whole,
+// only unreadable: its row gives the system's reason, nothing of it is
+// posted, and once it may be read the next automatic try sends it.
+TEST_F(HttpQueue, APhotoThatMayNotBeReadSaysWhyAndIsSentOnceItMay)
+{
+    RUN_WITHOUT_PERMISSION_OVERRIDE();
+    const QString locked = addPhoto("locked.jpg");
+    addPhoto("good.jpg");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::WriteOwner));
+    start(PostUploadAction::move);
+    ASSERT_TRUE(waitFor([&] {
+        return item("locked.jpg") && item("locked.jpg")->outcome == UploadItem::Outcome::failed
+            && QFile::exists(done() + "/good.jpg");
+    }));
+    EXPECT_EQ(item("locked.jpg")->errorMessage, "Cannot read file: Permission denied");
+    EXPECT_EQ(postsOf("locked.jpg", 0), 0);
+    EXPECT_TRUE(QFile::exists(locked));
+
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(waitFor([&] { return idleAndEmpty() && QFile::exists(done() + "/locked.jpg"); }));
+    EXPECT_EQ(postsOf("locked.jpg", 0), 1);
+    EXPECT_EQ(sent(), 2);
+}
+
 TEST_F(HttpQueue, AFullDiskStopsTheQueueAndSaysSo)
 {
     RUN_IN_MOUNT_NAMESPACE();
