@@ -35,7 +35,8 @@ public:
 
     /// `found` with the boxes of one person merged into the best of them
     /// (overlapping much, or lying mostly inside a better one about its
-    /// middle: one lying to its side is a person behind), the best first.
+    /// middle: one lying to its side, or one nearly as sure reaching well
+    /// past a better one's top or bottom, is a person behind), the best first.
     static std::vector<Person> merged(std::vector<Person> found);
 
     /// The raw person scores (before the logistic) of each cell of the

@@ -71,6 +71,21 @@ TEST(Cutout, EveryPersonOfAGroupIsKept)
     }
 }
 
+// Two rows of four overlapping people at 24 MP: the detector's box of the
+// one at the back on the right takes in the one in front and overlaps theirs
+// much; that person is kept all the same, tank and head.
+TEST(Cutout, APersonInTheSecondRowBehindAnotherIsKept)
+{
+    const Cut c = cut("eight overlapping in two rows, deck", 6000);
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    for (const cutoutscenes::Person& person : c.made.people) {
+        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
+        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.8)
+            << "person at x " << box.x << " to " << box.br().x << ", y " << box.y << " to " << box.br().y;
+    }
+}
+
 TEST(Cutout, InsideOfAPersonIsSolid)
 {
     // The share of a person's inside that may be even half transparent: next
