@@ -95,11 +95,14 @@ void SFTPSettingsViewModel::readSecrets()
                     emit secretsSettled();
                     return;
                 }
-                m_storedSecrets.insert(account, stored->value_or(QString()));
                 if (!m_editedSecrets.contains(account)) {
+                    m_storedSecrets.insert(account, stored->value_or(QString()));
                     (account == QLatin1String("password") ? m_config.password : m_config.passphrase)
                         = stored->value_or(QString());
                     emit configChanged();
+                } else if (!m_storedSecrets.contains(account)) {
+                    // A write's answer, when it came first, is newer than this one.
+                    m_storedSecrets.insert(account, stored->value_or(QString()));
                 }
                 emit secretsSettled();
             });
@@ -115,6 +118,9 @@ void SFTPSettingsViewModel::commitSecrets()
         const auto refused = m_refusedSecrets.constFind(account);
         if (unchanged || (refused != m_refusedSecrets.constEnd() && *refused == value))
             continue;
+        // The page's value is newer than the answer of a read still under way
+        // (an older record's secret moving into the store): it must not undo it.
+        m_editedSecrets.insert(account);
         ++m_secretCalls;
         SFTPConfiguration::saveSecret(m_deps.secrets, account, value)
             .then(this, [this, account, value](const std::optional<QString>& warning) {

@@ -68,7 +68,7 @@ public:
     /// Stores the record and commits the secrets.
     void save();
     /// Asks the secret store for the stored secrets; each fills its field
-    /// unless it was edited meanwhile. `configChanged` follows.
+    /// unless it was edited or kept meanwhile. `configChanged` follows.
     void readSecrets();
     /// Keeps each secret that differs from what the store holds (and was not
     /// refused before with the same value): the end of editing a secret,
@@ -116,7 +116,7 @@ private:
     std::optional<QString> m_saveWarning;
     QMap<QString, QString> m_storedSecrets; // what the store holds, once known
     QMap<QString, QString> m_refusedSecrets; // values the store would not keep
-    QSet<QString> m_editedSecrets;
+    QSet<QString> m_editedSecrets; // edited or kept here: the store's first answer no longer fills them
     int m_secretCalls = 0;
     bool m_hostKeyChanged = false;
     std::optional<SFTPError::HostKeyIssue> m_pendingHostKey;

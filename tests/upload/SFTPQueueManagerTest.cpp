@@ -824,10 +824,11 @@ struct StoredSettings {
     DefaultsStore defaults{dir.filePath("defaults.json")};
     KeychainSecretStore keychain;
 
-    QByteArray defaultsFile() const
+    // The record as a fresh store reads it back: the file keeps it encoded, so its raw
+    // bytes never show a secret either way.
+    QByteArray storedRecord() const
     {
-        QFile file(defaults.filePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return DefaultsStore(defaults.filePath()).dataValue(QStringLiteral("SFTPConfiguration"));
     }
 };
 
@@ -871,7 +872,8 @@ TEST_F(SFTPQueue, AKeyLoginWithItsPassPhraseInTheKeyringSendsThePhotos)
     QFuture<std::optional<QString>> saved = config.save(stored.defaults, stored.keychain);
     ASSERT_TRUE(testsupport::waitUntil([&] { return saved.isFinished(); }, 30s));
     ASSERT_FALSE(saved.result()) << saved.result()->toStdString();
-    EXPECT_FALSE(stored.defaultsFile().contains("kept in the keyring"));
+    ASSERT_TRUE(stored.storedRecord().contains("privateKeyPath"));
+    EXPECT_FALSE(stored.storedRecord().contains("kept in the keyring"));
     SFTPQueueManager& m = start();
     m.setConfigurationSource([&] { return SFTPConfiguration::load(stored.defaults, stored.keychain); });
     addPhoto("a.jpg");

@@ -481,6 +481,56 @@ TEST(VraxLayerEditorCanvasTest, LabelsAndTextSizes)
         EXPECT_EQ(VraxLayerEditorCanvas::previewTextSize(size), points);
 }
 
+// A path far wider than the inspector wraps at its slashes: the panel keeps
+// its width, nothing in it reaches past its edge, and every line of the path
+// is shown.
+TEST_F(VraxLayerEditorTest, ALongPathWrapsInTheInspectorAndIsShownWhole)
+{
+    auto parsed = VraxTemplateParser().parse(testsupport::fixturePath(QStringLiteral("templates/long-paths.xml")));
+    ASSERT_TRUE(parsed.has_value());
+    auto window = makeWindow({}, std::move(*parsed));
+    VraxLayerInfoPanel* inspector = uitest::named<VraxLayerInfoPanel>(editor, "layerInspector");
+    const auto groups = [&] { return uitest::shownInOrder<VraxLayerGroup>(inspector); };
+    // Topmost first.
+    const struct {
+        QString kind;
+        QString path;
+    } cases[] = {
+        {"Node", "/VRAX/Templates/Nested/Weddings-2026/Summer-Collection/Two-Photo-Strip/strip-left.xml"},
+        {"Image slot", "/Users/studio/Pictures/Events/2026-12-27-Mueller-Schmidt-Wedding/Imports/Card-01/IMG_0001.JPG"},
+        {"Graphic", "/VRAX/Graphics/Frames/Weddings-2026/Summer-Collection/Garden-Party/gold-leaf-border-wide.png"},
+    };
+    for (int position = 0; position < 3; ++position) {
+        const auto& [kind, path] = cases[position];
+        SCOPED_TRACE(kind.toStdString());
+        ASSERT_EQ(groups().size(), 3);
+        QTest::mouseClick(uitest::named<QWidget>(groups()[position], "labelRow"), Qt::LeftButton, {}, QPoint(60, 8));
+        VraxLayerGroup* group = groups()[position];
+        EXPECT_EQ(uitest::named<QLabel>(group, "groupTypeLabel")->text(), kind);
+        QApplication::processEvents(); // the opened group's layouts
+        QLabel* shown = nullptr;
+        for (QLabel* label : group->findChildren<QLabel*>()) {
+            if (label->isVisible() && !uitest::named<QWidget>(group, "labelRow")->isAncestorOf(label)
+                && QString(label->text()).remove(QChar(0x200B)) == path)
+                shown = label;
+        }
+        ASSERT_NE(shown, nullptr) << group->rowTexts().join('\n').toStdString();
+        inspector->ensureWidgetVisible(shown);
+        QApplication::processEvents();
+
+        EXPECT_EQ(inspector->width(), VraxLayerInfoPanel::kWidth);
+        EXPECT_LE(inspector->widget()->width(), inspector->viewport()->width());
+        const QRect inPanel(shown->mapTo(inspector->viewport(), QPoint(0, 0)), shown->size());
+        EXPECT_TRUE(inspector->viewport()->rect().contains(inPanel))
+            << inPanel.x() << "," << inPanel.y() << " " << inPanel.width() << "x" << inPanel.height() << " in "
+            << inspector->viewport()->width() << "x" << inspector->viewport()->height();
+        EXPECT_EQ(shown->visibleRegion().boundingRect(), shown->rect());
+        // Wrapped onto several lines, with the height all of them need.
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+        EXPECT_GE(shown->height(), 2 * shown->fontMetrics().lineSpacing());
+    }
+}
+
 // Pictures of the editor with a selected layer for a person to look at.
 TEST_F(VraxLayerEditorTest, Screenshots)
 {

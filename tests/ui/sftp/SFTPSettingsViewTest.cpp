@@ -2,17 +2,21 @@
 #include "foundation/DefaultsStore.h"
 #include "netservices/bonjour/BonjourBrowser.h"
 #include "settings/SFTPSettingsViewModel.h"
+#include "sftp/KeychainSecretStore.h"
 #include "sftp/SftpPeerFixture.h"
 #include "support/AvahiNamespace.h"
 #include "support/FindWidgets.h"
 #include "support/MemorySecretStore.h"
 #include "support/ScreenAudit.h"
+#include "support/SecretServiceBus.h"
 #include "support/SshKeys.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
 #include "ui/sftp/SFTPDiscoveryView.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +31,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The SFTP record as the defaults file holds it, read by a store of its own.
+// The file keeps it encoded: its raw bytes never show a secret either way.
+QByteArray storedRecord(const QString& defaultsFile)
+{
+    return DefaultsStore(defaultsFile).dataValue(u"SFTPConfiguration"_s);
+}
 
 class SFTPSettingsViewTest : public SftpPeerTest {
 protected:
@@ -319,9 +330,8 @@ TEST_F(SFTPSettingsViewTest, AKeyFileWithItsPassPhraseConnectsAndThePassPhraseSt
     const SFTPConfiguration stored = SFTPConfiguration::loadRecord(defaults);
     EXPECT_EQ(stored.authMethod, SFTPConfiguration::AuthMethod::publicKey);
     EXPECT_EQ(stored.privateKeyPath, key);
-    QFile file(defaults.filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("open sesame"));
+    ASSERT_FALSE(storedRecord(defaults.filePath()).isEmpty());
+    EXPECT_FALSE(storedRecord(defaults.filePath()).contains("open sesame"));
 }
 
 // Without a secret store the page says so once, in words, and nothing goes to a file.
@@ -338,9 +348,8 @@ TEST_F(SFTPSettingsViewTest, WithoutASecretStoreThePageSaysSo)
     EXPECT_TRUE(warning->isVisible());
     EXPECT_TRUE(warning->text().startsWith(SecretStore::unavailableText())) << warning->text().toStdString();
     page->hide();
-    QFile file(defaults.filePath());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(file.readAll().contains("pw-not-kept"));
+    ASSERT_FALSE(storedRecord(defaults.filePath()).isEmpty());
+    EXPECT_FALSE(storedRecord(defaults.filePath()).contains("pw-not-kept"));
 }
 
 TEST_F(SFTPSettingsViewTest, ATestRunningWhenThePageClosesStillRecordsItsOutcome)
@@ -419,6 +428,61 @@ TEST_F(SFTPSettingsViewTest, ADamagedKnownHostsFileIsSaidAndKeptAsItIs)
     EXPECT_EQ(uitest::findNamed<QMessageBox>(view, "hostKeyPrompt"), nullptr);
     EXPECT_EQ(readFile(knownHostsPath()), before);
     EXPECT_EQ(sshd.log().count(u"password for"_s), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the keyring holds for one of the page's accounts, asked without blocking.
+std::optional<QString> keptInKeyring(SecretStore& keyring, const QString& account)
+{
+    QFuture<SecretStore::ReadResult> read = keyring.read(QLatin1String(SFTPConfiguration::secretService), account);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return read.isFinished(); }, std::chrono::seconds(30)));
+    if (!read.isFinished() || !read.result()) {
+        ADD_FAILURE() << "the keyring did not answer for the " << account.toStdString();
+        return std::nullopt;
+    }
+    return *read.result();
+}
+
+// A record kept before secrets went to the keyring holds them in its own
+// text. Opening the page moves them into the keyring (a real one) while the
+// page shows them; leaving it writes the record without them and loses none.
+TEST(SFTPSettingsPageTest, AnOlderRecordsSecretsMoveIntoTheKeyringAndStayShown)
+{
+    RUN_ON_PRIVATE_BUS(testsupport::SecretService::unlocked);
+    QTemporaryDir dir;
+    DefaultsStore defaults{dir.filePath(u"defaults.json"_s)};
+    SFTPConfiguration older;
+    older.host = u"nas.local"_s;
+    older.username = u"studio"_s;
+    QJsonObject record = QJsonDocument::fromJson(older.toJson()).object();
+    record.insert(u"password"_s, u"older-pw-7"_s);
+    record.insert(u"passphrase"_s, u"older phrase 7"_s);
+    defaults.setData(u"SFTPConfiguration"_s, QJsonDocument(record).toJson(QJsonDocument::Compact));
+    const auto onDisk = [&] { return QJsonDocument::fromJson(storedRecord(defaults.filePath())).object(); };
+    ASSERT_EQ(onDisk().value(u"password"_s), u"older-pw-7"_s);
+    KeychainSecretStore keyring;
+
+    QPointer<SFTPSettingsViewModel> model = new SFTPSettingsViewModel(
+        {defaults, keyring, dir.filePath(u"known_hosts"_s)}, SFTPConfiguration::loadRecord(defaults));
+    std::unique_ptr<QWidget> page(ui::makeSFTPSettingsPage(model.data()));
+    page->show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isKeepingSecrets(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(keptInKeyring(keyring, u"password"_s), u"older-pw-7"_s);
+    EXPECT_EQ(keptInKeyring(keyring, u"passphrase"_s), u"older phrase 7"_s);
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "passwordField")->text(), u"older-pw-7"_s);
+    EXPECT_EQ(uitest::named<QLineEdit>(page, "passphraseField")->text(), u"older phrase 7"_s);
+
+    page->hide();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !model->isKeepingSecrets(); }, std::chrono::seconds(30)));
+    const QJsonObject left = onDisk();
+    EXPECT_FALSE(left.contains(u"password"_s)) << QJsonDocument(left).toJson().toStdString();
+    EXPECT_FALSE(left.contains(u"passphrase"_s));
+    EXPECT_EQ(left.value(u"host"_s), u"nas.local"_s);
+    EXPECT_EQ(keptInKeyring(keyring, u"password"_s), u"older-pw-7"_s);
+    EXPECT_EQ(keptInKeyring(keyring, u"passphrase"_s), u"older phrase 7"_s);
 }
 
 } // namespace
