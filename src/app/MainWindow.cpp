@@ -28,7 +28,10 @@ namespace {
 
 HomeTabCamera homeCamera(CanonCameraManager* canon)
 {
-    return {canon, canon};
+    HomeTabCamera home;
+    home.workflow.camera = canon;
+    home.tethering = canon;
+    return home;
 }
 
 ContentView::CameraContentFactory cameraContent(PTPCameraManaging* camera, PTPCameraManaging* nikon)

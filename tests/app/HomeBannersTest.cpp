@@ -11,6 +11,7 @@
 #include "upload/UploadManager.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -102,8 +103,28 @@ TEST(HomeBannersTest, UploaderNotRunningOnlyWhenTheUploaderIsNotRunning)
         << stopped.waiting.join(" | ").toStdString();
 }
 
-// Photos done, then none: the banner's text comes and goes, and the Home tab's button stays
-// where the pointer found it.
+// What a screen reader can hear under `root`: the name and description of each element the
+// accessibility tree has on screen.
+QStringList heardUnder(QAccessibleInterface* root)
+{
+    QStringList heard;
+    if (!root || root->state().invisible)
+        return heard;
+    for (const QAccessible::Text kind : {QAccessible::Name, QAccessible::Description})
+        if (const QString text = root->text(kind); !text.isEmpty())
+            heard << text;
+    for (int i = 0; i < root->childCount(); ++i)
+        heard << heardUnder(root->child(i));
+    return heard;
+}
+
+QString heardOnScreen(QWidget* window)
+{
+    return heardUnder(QAccessible::queryAccessibleInterface(window)).join(QLatin1Char('\n'));
+}
+
+// Photos done, then none: the banner's text comes and goes, for the eye and for a screen reader,
+// and the Home tab's button stays where the pointer found it.
 TEST(HomeBannersTest, HomeStaysPutAsTheBannerComesAndGoes)
 {
     using namespace std::chrono_literals;
@@ -148,11 +169,37 @@ TEST(HomeBannersTest, HomeStaysPutAsTheBannerComesAndGoes)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return uitest::textsPaintedBy(*banner).contains(QStringLiteral("Uploads Complete")); }));
     EXPECT_EQ(where(), nothingToTell);
+    EXPECT_TRUE(heardOnScreen(window).contains(QStringLiteral("Uploads Complete")))
+        << heardOnScreen(window).toStdString();
 
     QFile::remove(done);
     lookAgain();
     ASSERT_TRUE(testsupport::waitUntil([&] { return uitest::textsPaintedBy(*banner).isEmpty(); }));
     EXPECT_EQ(where(), nothingToTell);
+    // Gone from the screen, gone from what a screen reader hears.
+    EXPECT_FALSE(heardOnScreen(window).contains(QStringLiteral("Uploads Complete")))
+        << heardOnScreen(window).toStdString();
+
+    // The same while the operator is on another tab: the banner shrinks unseen and is not
+    // painted again, yet must not go on saying what it said.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8 photo \xFF\xD9");
+    file.close();
+    lookAgain();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return heardOnScreen(window).contains(QStringLiteral("Uploads Complete"));
+    })) << heardOnScreen(window).toStdString();
+    content->setTab(ContentView::Tab::settings);
+    QFile::remove(done);
+    app.uploadManager().refreshItems();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return app.uploadManager().doneCount() == 0; }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    content->setTab(ContentView::Tab::capture);
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_EQ(banner->height(), 0);
+    EXPECT_EQ(where(), nothingToTell);
+    EXPECT_FALSE(heardOnScreen(window).contains(QStringLiteral("Uploads Complete")))
+        << heardOnScreen(window).toStdString();
 }
 
 // With the USB camera as the source and photos done in both queues, the login step shows the

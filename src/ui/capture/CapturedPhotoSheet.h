@@ -10,6 +10,7 @@
 #include <vector>
 
 class PhotoPagesSheet;
+class PhotoRecordLoader;
 class ThumbnailStore;
 class QWidget;
 
@@ -18,8 +19,9 @@ class QWidget;
 /// store (the thumbnail while it is made, the neighbours made ahead), numbered in
 /// capture order (n − index, the list being newest first), with the name,
 /// size and date of the photo and the rows of its sidecar
-/// ("<file name>.jpg.plist"). Paging writes the presenter's index
-/// (`presentedIndexChanged`); the sheet closes with "Done".
+/// ("<file name>.jpg.plist"), read off the GUI thread: a page shows what the
+/// list holds at once and the sidecar's rows once they are in. Paging writes
+/// the presenter's index (`presentedIndexChanged`); the sheet closes with "Done".
 class CapturedPhotoInspectorSheet final : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
         ThumbnailStore& pictures, QWidget* parent);
     ~CapturedPhotoInspectorSheet() override;
 
-    /// The record the detail view shows for a photo.
+    /// The record the detail view shows for a photo, its sidecar read: for a worker.
     static UnifiedPhotoInfo info(const CapturedPhoto& photo);
 
     PhotoPagesSheet* sheet() const { return m_sheet.data(); }
@@ -37,6 +39,13 @@ signals:
     void presentedIndexChanged(std::optional<int> index);
 
 private:
+    /// What the page of `index` shows now: the record once read, else what the list holds.
+    std::optional<UnifiedPhotoInfo> pageInfo(int index);
+    void requestRecord(int index);
+    /// The page on show is built again when what arrived (`path`'s picture or record) is its.
+    void arrived(const QString& path);
+
     std::vector<CapturedPhoto> m_photos;
+    PhotoRecordLoader* m_records;
     QPointer<PhotoPagesSheet> m_sheet;
 };

@@ -84,6 +84,12 @@ PaintedTexts::~PaintedTexts()
     m_widget.setAccessibleDescription(said);
 }
 
+void PaintedTexts::forget(QWidget& widget, bool describe)
+{
+    // A paint that draws nothing.
+    const PaintedTexts none(widget, describe);
+}
+
 void PaintedTexts::draw(QPainter& painter, const QRectF& rect, int flags, const QString& text, QRectF* drawn)
 {
     QRectF bounds;

@@ -41,6 +41,10 @@ public:
     /// Draws as QPainter::drawText does, with the painter's pen and font.
     void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text, QRectF* drawn = nullptr);
 
+    /// The widget shows no text now though it is not painted (it shrank to no size): what its
+    /// last paint kept goes, and the description that paint said with it.
+    static void forget(QWidget& widget, bool describe = true);
+
 private:
     QWidget& m_widget;
     bool m_describe;

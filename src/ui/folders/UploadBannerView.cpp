@@ -89,6 +89,9 @@ void UploadBannerView::sourceChanged()
     m_reserved = reserved;
     if (resized)
         updateGeometry();
+    // A banner of no size is not painted again: a screen reader would go on hearing its last text.
+    if (!reserved)
+        ui::PaintedTexts::forget(*this);
     update();
 }
 

@@ -70,9 +70,8 @@ ContentView::ContentView(CameraContentFactory cameraContent, BetaContentFactory 
         &DeepLinkManager::shared(), &DeepLinkManager::pendingLoginChanged, this, &ContentView::onPendingLoginChanged);
 
     // The Home tab is the capture workflow; an opened login link reaches its login.
-    CaptureWorkflow::Dependencies dependencies;
+    CaptureWorkflow::Dependencies dependencies = std::move(camera.workflow);
     dependencies.deepLinks = &DeepLinkManager::shared();
-    dependencies.camera = camera.manager;
     m_workflow = new CaptureWorkflow(std::move(dependencies), this);
     CaptureView::Options options;
     options.cameraAvailable = VideoCameraSource::isCameraAvailable();

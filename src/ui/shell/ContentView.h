@@ -2,6 +2,7 @@
 
 #include "service/LoginQRParser.h"
 #include "ui/shell/CameraSheet.h"
+#include "workflow/CaptureWorkflow.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,16 +10,15 @@
 #include <functional>
 #include <optional>
 
-class CanonCameraManager;
 class CanonTethering;
 class CaptureView;
-class CaptureWorkflow;
 class QTabWidget;
 
-/// The Canon body of the Home tab: the manager its capture workflow drives, and the same
-/// manager as the screens reach it. Both null without one.
+/// What the Home tab is built on: the needs of its capture workflow (the Canon body among them;
+/// the opened login links are added here), and the same body as the screens reach it (null
+/// without one).
 struct HomeTabCamera {
-    CanonCameraManager* manager = nullptr;
+    CaptureWorkflow::Dependencies workflow;
     CanonTethering* tethering = nullptr;
 };
 

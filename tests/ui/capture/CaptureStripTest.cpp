@@ -4,6 +4,7 @@
 // slot, and the capture sheets.
 #include "foundation/ThumbnailStore.h"
 #include "foundation/async/JobQueue.h"
+#include "media/detail/PhotoRecordLoader.h"
 #include "session/CaptureSessionStore.h"
 #include "support/AnimationClock.h"
 #include "support/FindWidgets.h"
@@ -11,12 +12,14 @@
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
 #include "support/ThemeScreenshots.h"
+#include "support/ThreadGate.h"
 #include "ui/capture/CaptureTemplatePickerSheet.h"
 #include "ui/capture/CaptureViewStylePicker.h"
 #include "ui/capture/CapturedPhotoSheet.h"
 #include "ui/capture/CapturedPhotoSpotlightView.h"
 #include "ui/capture/InboxOrphanSheet.h"
 #include "ui/capture/VraxTemplatePreview.h"
+#include "ui/detail/DetailInfoDrawer.h"
 #include "ui/detail/PhotoDetailView.h"
 #include "ui/detail/PhotoPagesSheet.h"
 #include "ui/photogrid/PhotoGrid.h"
@@ -36,9 +39,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -561,5 +567,54 @@ TEST_F(CaptureStripTest, InspectorNumbersInCaptureOrderAndReadsTheSidecarUnderTh
     sheet->setPresentedIndex(2);
     EXPECT_TRUE(uitest::named<QLabel>(sheet->detailView(), "positionLabel")->text().startsWith("1 of 3"));
     shoot(*sheet, "capture-photo-inspector");
+    sheet->close();
+}
+
+// The page shows what the list holds at once; its sidecar is read by a worker, not the GUI thread
+// (held back here, the page goes on without its rows), and its rows come on the page once read.
+TEST_F(CaptureStripTest, InspectorShowsTheSidecarOnceAWorkerHasReadIt)
+{
+    const auto list = photos({Qt::red, Qt::green});
+    QWidget host;
+    auto* inspector = new CapturedPhotoInspectorSheet(list, std::nullopt, pictures, &host);
+    auto* records = uitest::named<PhotoRecordLoader>(*inspector, "photoRecords");
+    testsupport::ThreadGate gate;
+    std::atomic<int> reads = 0;
+    std::atomic<int> readOnGuiThread = 0;
+    records->setBeforeRead([&](const QString&) {
+        ++reads;
+        if (QThread::currentThread() == qApp->thread())
+            ++readOnGuiThread;
+        gate.pass();
+    });
+    PhotoPagesSheet* sheet = inspector->sheet();
+    sheet->show();
+    sheet->setPresentedIndex(0);
+    ASSERT_NE(sheet->detailView(), nullptr);
+    const auto lines = [&] {
+        QStringList texts;
+        for (QLabel* label : uitest::named<DetailInfoDrawer>(sheet->detailView(), "drawer")->lineLabels())
+            texts << label->text();
+        return texts;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gate.held() >= 1; }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_TRUE(lines().contains(QFileInfo(list[0].fileURL).fileName())) << lines().join(" | ").toStdString();
+    EXPECT_FALSE(lines().contains("CODE")) << lines().join(" | ").toStdString();
+
+    gate.open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lines().contains("CODE"); })) << lines().join(" | ").toStdString();
+    for (const char* value : {"acc", "L1"})
+        EXPECT_TRUE(lines().contains(value)) << value << ": " << lines().join(" | ").toStdString();
+    EXPECT_FALSE(lines().contains("pw")); // the access value is never shown
+    EXPECT_EQ(readOnGuiThread, 0);
+
+    // Paged on and back, each sidecar is read once.
+    sheet->setPresentedIndex(1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lines().contains("CODE"); })) << lines().join(" | ").toStdString();
+    sheet->setPresentedIndex(0);
+    EXPECT_TRUE(lines().contains("CODE"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return records->inFlight() == 0; }));
+    EXPECT_EQ(reads, 2);
     sheet->close();
 }
