@@ -17,7 +17,8 @@
 // uses it: the whole photo, uncut. A scene without people is right when the
 // remover finds no subject or keeps almost nothing.
 // Run: bench_cutout [--only TEXT] [--save DIR] (only the scenes whose name has TEXT; --save writes each scene, its
-// truth, each person and the alpha as PNG, at a quarter of the size).
+// truth, each person, the alpha and where the alpha is wrong (red: background
+// kept, blue: a person lost) as PNG, at a quarter of the size).
 //
 // bench_cutout --road N: the cut-out road as the program runs it, N shots of
 // 24 MP (each its own photo, a JPEG file as a camera's) through the
@@ -64,6 +65,21 @@ void save(const QString& dir, int index, const Made& made, const cv::Mat& alpha)
         const QImage grey(m.data, m.cols, m.rows, static_cast<qsizetype>(m.step), QImage::Format_Grayscale8);
         grey.scaled(grey.size() / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(stem + QLatin1String(suffix));
     }
+    // Where the cut-out is wrong, over the photo dimmed: red where it keeps
+    // background, blue where it loses a person.
+    QImage errors = made.photo.copy();
+    for (int y = 0; y < errors.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(errors.scanLine(y));
+        const uchar *a = alpha.ptr<uchar>(y), *t = made.truth.ptr<uchar>(y);
+        for (int x = 0; x < errors.width(); ++x) {
+            const bool kept = a[x] >= 128, person = t[x] >= 128;
+            line[x] = kept && !person ? qRgb(255, 0, 0)
+                : person && !kept     ? qRgb(0, 80, 255)
+                                      : qRgb(qRed(line[x]) / 3, qGreen(line[x]) / 3, qBlue(line[x]) / 3);
+        }
+    }
+    errors.scaled(errors.size() / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+        .save(stem + QStringLiteral("-errors.png"));
     for (size_t k = 0; k < made.people.size(); ++k) {
         cv::Mat whole = cv::Mat::zeros(made.truth.size(), CV_8U);
         const QRect& box = made.people[k].box;

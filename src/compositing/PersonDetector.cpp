@@ -29,9 +29,16 @@ constexpr int kBins = 11;
 constexpr int kChannels = kClasses + 4 * kBins;
 constexpr int kPersonClass = 0;
 // Two boxes are one person when they overlap this much (intersection over
-// union), or when one lies this much inside the other.
+// union), or when one lies this much inside the other about its middle.
 constexpr float kSamePerson = 0.5f;
 constexpr float kInside = 0.8f;
+constexpr float kBesideCentre = 0.25f;
+// Two boxes that overlap much are still two people when one reaches past the
+// other's top or bottom by more than this share of the shorter's height and
+// scores nearly as well: a person in a second row, whose box takes in the
+// one standing in front of them.
+constexpr float kReachPast = 0.2f;
+constexpr float kNearlyAsSure = 0.8f;
 
 std::mutex g_cacheMutex;
 std::map<QString, std::shared_ptr<const PersonDetector>>& cache()
@@ -59,6 +66,23 @@ bool hasHeads(const std::vector<cv::Mat>& outs)
             return false;
     }
     return true;
+}
+
+// Whether `inner`'s middle lies off `outer`'s by more than kBesideCentre of
+// outer's width: a person half hidden behind another whose box took both
+// (their own box lies inside it, to one side), not a part of the same person
+// (a head, a torso: about over the middle of the body).
+bool besideCentre(const PersonDetector::Person& inner, const PersonDetector::Person& outer)
+{
+    return std::abs((inner.x0 + inner.x1) - (outer.x0 + outer.x1)) / 2 > kBesideCentre * (outer.x1 - outer.x0);
+}
+
+// Whether `candidate` is a person behind the better scored `kept` (see kReachPast).
+bool reachesPast(const PersonDetector::Person& candidate, const PersonDetector::Person& kept)
+{
+    const float reach = std::max(std::abs(candidate.y0 - kept.y0), std::abs(candidate.y1 - kept.y1));
+    return candidate.score >= kNearlyAsSure * kept.score
+        && reach > kReachPast * std::min(candidate.y1 - candidate.y0, kept.y1 - kept.y0);
 }
 
 // The intersection of `a` and `b` over their union; `ofA` receives it over
@@ -171,7 +195,9 @@ std::vector<PersonDetector::Person> PersonDetector::merged(std::vector<Person> f
         bool same = false;
         for (const Person& person : kept) {
             float inside = 0;
-            same = overlap(candidate, person, inside) > kSamePerson || inside > kInside;
+            const bool much = overlap(candidate, person, inside) > kSamePerson;
+            same
+                = inside > kInside ? much || !besideCentre(candidate, person) : much && !reachesPast(candidate, person);
             if (same)
                 break;
         }

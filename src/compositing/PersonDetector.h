@@ -34,7 +34,9 @@ public:
     std::vector<Person> find(const unsigned char* rgb, float minScore) const;
 
     /// `found` with the boxes of one person merged into the best of them
-    /// (overlapping much, or lying mostly inside a better one), the best first.
+    /// (overlapping much, or lying mostly inside a better one about its
+    /// middle: one lying to its side, or one nearly as sure reaching well
+    /// past a better one's top or bottom, is a person behind), the best first.
     static std::vector<Person> merged(std::vector<Person> found);
 
     /// The raw person scores (before the logistic) of each cell of the

@@ -519,23 +519,22 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         sides.emplace_back(static_cast<int>(std::floor(left * toViews)), static_cast<int>(std::ceil(right * toViews)));
         crops.emplace_back(square.x * toViews, square.y * toViews, side * toViews, side * toViews);
     }
-    // Outside a close-up (where the selfie network's two views already see
-    // the subject whole) each crop is also seen mirrored left to right by the
-    // pose model, and by the selfie network at the person's own size: the
+    // Each crop is also seen mirrored left to right by the pose model, and
+    // outside a close-up (where the selfie network's two views already see
+    // the subject whole) by the selfie network at the person's own size: the
     // pose model's map of a person changes with the way they face (of a tank
     // on the back it keeps more in one of the two), and it leaves out what is
     // not body, which the selfie network keeps.
     const size_t n = inputs.size();
-    std::vector<const SegmentationModel*> models(n, &pose);
+    for (size_t k = 0; k < n; ++k) {
+        cv::Mat mirrored;
+        cv::flip(inputs[k], mirrored, 1);
+        inputs.push_back(mirrored);
+    }
+    std::vector<const SegmentationModel*> models(2 * n, &pose);
     if (!closeUp) {
-        for (size_t k = 0; k < n; ++k) {
-            cv::Mat mirrored;
-            cv::flip(inputs[k], mirrored, 1);
-            inputs.push_back(mirrored);
-        }
         for (size_t k = 0; k < n; ++k)
             inputs.push_back(inputs[k]);
-        models.resize(2 * n, &pose);
         models.resize(3 * n, &selfie);
     }
     const Maps out = inferAll(models, inputs);
@@ -543,7 +542,7 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
     for (size_t k = 0; k < n; ++k) {
-        result.presence[k] = closeUp ? out.presence[k] : std::max(out.presence[k], out.presence[n + k]);
+        result.presence[k] = std::max(out.presence[k], out.presence[n + k]);
         const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
@@ -555,24 +554,27 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
             back.colRange(std::clamp(sides[k].second, 0, back.cols), back.cols).setTo(0);
             return back;
         };
+        cv::Mat unmirrored;
+        cv::flip(out.maps[n + k], unmirrored, 1);
+        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
         if (closeUp) {
-            cv::max(refined, placed(out.maps[k]), refined);
+            cv::max(refined, back, refined);
             continue;
         }
         const cv::Rect area = cv::Rect(crop) & frame;
         if (area.empty())
             continue;
-        cv::Mat unmirrored;
-        cv::flip(out.maps[n + k], unmirrored, 1);
-        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
         // Inside the crop the pose model's map and the selfie network's
-        // (the larger of the tiles' and the crop's own) are averaged: the
-        // pose model's alone leaves people thinner than they are, the selfie
+        // (the mean of the tiles' and the crop's own) are averaged: the pose
+        // model's alone leaves people thinner than they are, the selfie
         // network's alone takes busy background along. The pose model weighs
         // more, so that neither keeps anything on its own that the other does
-        // not see at all.
+        // not see at all. Of the selfie network's two views the mean, not the
+        // larger: each takes other patches of busy background for a part of
+        // the person (a leaf beside a back, a cup's rim between two people),
+        // seldom the same.
         cv::Mat seenBySelfie;
-        cv::max(tiles(area), placed(out.maps[2 * n + k])(area), seenBySelfie);
+        cv::addWeighted(tiles(area), 0.5, placed(out.maps[2 * n + k])(area), 0.5, 0, seenBySelfie);
         cv::Mat both;
         cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
@@ -582,13 +584,12 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         // A close-up's subject fills the frame as the selfie network expects
         // it to; the tiles then see parts of it as large as whole people and
         // take busy background along, and each view misses some of a body
-        // that the frame cuts. The subject is where at least two of the three
-        // views see it: their median.
-        cv::Mat low, high;
-        cv::min(seen.whole, tiles, low);
-        cv::max(seen.whole, tiles, high);
-        cv::min(high, refined, refined);
-        cv::max(low, refined, refined);
+        // that the frame cuts. The subject is where the three views together
+        // see it: their mean, so that a part of the body the frame cuts that
+        // one view is sure of and the others half see stays, where their
+        // median dropped it. The pose model sees the crop mirrored too, as
+        // outside a close-up.
+        refined = (seen.whole + tiles + refined) / 3;
     }
     for (size_t k = 0; k < n; ++k) {
         const PersonDetector::Person& p = found[k];

@@ -22,7 +22,7 @@ cv::Mat copyWithLongSide(const cv::Mat& bgra, int longSide);
 /// detector finds no person (the photo then has no subject). Each person the
 /// detector found is cut out of `mid` as a square crop and segmented again by
 /// the pose model; the rest is background. A close-up (the whole view shows
-/// one large subject) is where at least two of the three views see it.
+/// one large subject) is where the mean of the three views sees it.
 cv::Mat probability(
     const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid);
 

@@ -9,6 +9,7 @@
 #include "foundation/PlatformImage.h"
 #include "foundation/PropertyList.h"
 #include "foundation/SidecarKeys.h"
+#include "session/FolderWork.h"
 #include "session/SessionSidecar.h"
 
 #include <QDir>
@@ -18,9 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -30,28 +29,6 @@ constexpr auto category = "capture";
 const QString kBuiltInKeypw = QStringLiteral("7c3e91a4");
 // Enough to get past any burst saved within one moment; a folder that full is broken.
 constexpr int kMaxNameAttempts = 1000;
-
-/// `work(0)` to `work(count - 1)`, shared among a few threads when there are many.
-template <typename Work>
-void inParallel(std::size_t count, const Work& work)
-{
-    constexpr std::size_t kAlone = 64;
-    const std::size_t threads = std::min<std::size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    if (count < kAlone || threads < 2) {
-        for (std::size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    const auto run = [&] {
-        for (std::size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(run);
-    run();
-}
 
 std::optional<QString> codeOf(const std::optional<QVariantMap>& sidecar)
 {
@@ -156,13 +133,21 @@ QString CaptureSessionStore::timestamp(const QDateTime& moment)
 
 QDateTime CaptureSessionStore::timeOfName(const QString& fileName)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^ma(\\d{15})\\.jpg$"), QRegularExpression::CaseInsensitiveOption);
-    const auto match = pattern.match(fileName);
-    if (!match.hasMatch())
+    // "ma", 15 digits, ".jpg", read by hand: a start reads the names of thousands.
+    constexpr qsizetype kDigits = 15;
+    const QStringView name(fileName);
+    if (name.size() != 2 + kDigits + 4 || !name.startsWith(u"ma", Qt::CaseInsensitive)
+        || !name.endsWith(u".jpg", Qt::CaseInsensitive))
         return {};
-    const QString digits = match.captured(1);
-    const auto number = [&](int from, int length) { return digits.mid(from, length).toInt(); };
+    const QStringView digits = name.mid(2, kDigits);
+    if (!std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return {};
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (const QChar c : digits.mid(from, length))
+            value = value * 10 + (c.unicode() - u'0');
+        return value;
+    };
     const QDate date(2000 + number(0, 2), number(2, 2), number(4, 2));
     const QTime time(number(6, 2), number(8, 2), number(10, 2), number(12, 3));
     if (!date.isValid() || !time.isValid())
@@ -265,6 +250,7 @@ CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecod
 {
     struct Entry {
         QString path;
+        QUuid id;
         QDateTime date;
         std::optional<QSize> size;
         std::optional<QString> code;
@@ -272,16 +258,21 @@ CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecod
     };
     std::vector<Entry> entries;
     const QDir dir(sessionsFolder());
-    // Unsorted: the photos are put in order below, by date and then by name.
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (info.suffix().toLower() == QLatin1String("jpg"))
-            entries.push_back(Entry{info.absoluteFilePath(), creationDate(info), {}, {}, {}});
+    // Names only, unsorted: the photos are put in order below, by date and then by name. The dates
+    // are made here, on one thread: a local time is made under the C library's lock of the zone.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
+            const QString path = dir.absoluteFilePath(name);
+            const QDateTime named = timeOfName(name);
+            entries.push_back(Entry{path, {}, named.isValid() ? named : creationDate(QFileInfo(path)), {}, {}, {}});
+        }
     }
     // Each photo is two small reads of files of its own (the header says whether the file is a
-    // picture and how large, without its pixels; the sidecar whose it is): a folder of
-    // thousands is read by a few threads at once, each sidecar once.
-    inParallel(entries.size(), [&entries](std::size_t i) {
+    // picture and how large, without its pixels; the sidecar whose it is): a folder of thousands
+    // is read by a few threads at once, each sidecar once.
+    FolderWork::inParallel(entries.size(), [&entries](std::size_t i) {
         Entry& entry = entries[i];
+        entry.id = QUuid::createUuid();
         entry.size = PlatformImage::uprightSize(entry.path);
         const std::optional<QVariantMap> sidecar = SessionSidecar::read(entry.path);
         entry.code = codeOf(sidecar);
@@ -295,7 +286,7 @@ CaptureSessionStore::Split CaptureSessionStore::loadSplit(const QString& basecod
                 split.unwhole.append(entry.path);
             continue;
         }
-        CapturedPhoto photo{QUuid::createUuid(), entry.date, entry.path, entry.code.value_or(QString()), *entry.size};
+        CapturedPhoto photo{entry.id, entry.date, entry.path, entry.code.value_or(QString()), *entry.size};
         // Without a readable code a photo is no session's own, and an orphan of every code but "".
         if (entry.code == basecode) {
             split.photos.push_back(std::move(photo));
@@ -381,7 +372,7 @@ int CaptureSessionStore::tidy(std::chrono::seconds olderThan, const std::optiona
     // The photos' sizes, a look at each, by a few threads at once when there are thousands.
     const QString folder = dir.path() + QLatin1Char('/');
     std::vector<char> empty(std::size_t(names.size()), 0);
-    inParallel(empty.size(), [&](std::size_t i) {
+    FolderWork::inParallel(empty.size(), [&](std::size_t i) {
         const QString& name = names[qsizetype(i)];
         empty[i] = isPhoto(name) && QFileInfo(folder + name).size() == 0;
     });
@@ -433,14 +424,21 @@ std::optional<CaptureTag> CaptureSessionStore::tagOf(const QString& photoPath)
 
 QSet<QUuid> CaptureSessionStore::storedShots() const
 {
-    QSet<QUuid> shots;
     const QDir dir(sessionsFolder());
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg.plist")}, QDir::Files)) {
-        const QString photo = info.absoluteFilePath().chopped(6);
+    const QStringList sidecars = dir.entryList({QStringLiteral("*.jpg.plist")}, QDir::Files, QDir::Unsorted);
+    // A start with a camera's leftover asks this of a folder of thousands: read by a few threads.
+    std::vector<std::optional<QUuid>> found(std::size_t(sidecars.size()));
+    FolderWork::inParallel(found.size(), [&](std::size_t i) {
+        const QString photo = dir.absoluteFilePath(sidecars[qsizetype(i)].chopped(6));
         if (!QFileInfo::exists(photo))
-            continue;
+            return;
         if (const auto tag = tagOf(photo); tag && !tag->shot.isNull())
-            shots.insert(tag->shot);
+            found[i] = tag->shot;
+    });
+    QSet<QUuid> shots;
+    for (const std::optional<QUuid>& shot : found) {
+        if (shot)
+            shots.insert(*shot);
     }
     return shots;
 }

@@ -8,6 +8,7 @@
 #include "foundation/PropertyList.h"
 #include "foundation/SidecarKeys.h"
 #include "foundation/StandardOutput.h"
+#include "session/FolderWork.h"
 #include "session/PhotoCompositor.h"
 #include "session/SessionSidecar.h"
 #include "upload/PublishingService.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <expected>
 #include <map>
 
@@ -74,6 +76,58 @@ bool removePair(const QString& photoPath)
         return false;
     QFile::remove(CaptureSessionStore::sidecarPath(photoPath));
     return true;
+}
+
+// A hand-off the program's death cut short, settled for one photo: a copy staged and written down
+// as delivered goes into its queue, one staged and not written down goes; a copy in an enabled
+// destination's queue or done folder under the photo's name with its code is written down as
+// delivered; a photo every enabled destination has leaves Sessions. True when it left.
+bool settleInterrupted(const QString& photo, const QString& name, const QList<UploadDestination>& destinations,
+    const QList<UploadDestination>& enabled)
+{
+    const auto sidecar = SessionSidecar::read(photo);
+    if (!sidecar)
+        return false;
+    QSet<QUuid> have = publishedTo(sidecar);
+    bool changed = false;
+    for (const UploadDestination& destination : destinations) {
+        const PublishingService::Staged staged = PublishingService::stagedCopy(destination, name);
+        if (!QFileInfo::exists(staged.part))
+            continue;
+        if (!have.contains(destination.id)) {
+            PublishingService::discard(staged);
+        } else if (PublishingService::commit(photo, {staged}).isEmpty()) {
+            have.remove(destination.id);
+            changed = true;
+        }
+    }
+    // A copy under the photo's name with the photo's code in a queue (or its done
+    // folder) is this photo, published by a hand-off that died before it said so.
+    const QString code = sidecar->value(SidecarKeys::code).toString();
+    for (const UploadDestination& destination : enabled) {
+        if (have.contains(destination.id))
+            continue;
+        for (const QString& folder : {destination.queueFolderURL(), destination.doneFolderURL()}) {
+            const QString copy = folder + QLatin1Char('/') + name;
+            const auto copySidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(copy));
+            if (QFileInfo::exists(copy) && copySidecar
+                && copySidecar->toMap().value(SidecarKeys::code).toString() == code) {
+                have.insert(destination.id);
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (!enabled.isEmpty() && countHaving(enabled, have) == enabled.size()) {
+        if (removePair(photo)) {
+            Log::shared().info(
+                category, QStringLiteral("already handed to every upload destination, removed from Sessions: ") + name);
+            return true;
+        }
+    } else if (changed) {
+        record(photo, sidecar, {}, have);
+    }
+    return false;
 }
 
 // The full picture, decoded only for the composite and released with it.
@@ -321,61 +375,21 @@ int SessionHandOff::settleInterruptedHandOffs() const
                 Log::shared().info(category, QStringLiteral("removed a composite a hand-off cut short left: ") + name);
         }
     }
-    const QList<UploadDestination>& destinations = m_destinations;
     QList<UploadDestination> enabled;
-    for (const UploadDestination& destination : destinations) {
+    for (const UploadDestination& destination : m_destinations) {
         if (destination.enabled)
             enabled.append(destination);
     }
-    int settled = 0;
+    // This runs before a start reads the folder: a folder of thousands of photos is settled by a few
+    // threads at once, each photo on its own (its sidecar, its staged copies, its queues' copies).
     const QDir dir(m_store.sessionsFolder());
-    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files)) {
-        const QString photo = info.absoluteFilePath();
-        const auto sidecar = SessionSidecar::read(photo);
-        if (!sidecar)
-            continue;
-        QSet<QUuid> have = publishedTo(sidecar);
-        bool changed = false;
-        // A copy staged and written down as delivered goes into its queue; one staged and not
-        // written down goes, and the photo is sent again.
-        for (const UploadDestination& destination : destinations) {
-            const PublishingService::Staged staged = PublishingService::stagedCopy(destination, info.fileName());
-            if (!QFileInfo::exists(staged.part))
-                continue;
-            if (!have.contains(destination.id)) {
-                PublishingService::discard(staged);
-            } else if (PublishingService::commit(photo, {staged}).isEmpty()) {
-                have.remove(destination.id);
-                changed = true;
-            }
-        }
-        // A copy under the photo's name with the photo's code in a queue (or its done
-        // folder) is this photo, published by a hand-off that died before it said so.
-        const QString code = sidecar->value(SidecarKeys::code).toString();
-        for (const UploadDestination& destination : enabled) {
-            if (have.contains(destination.id))
-                continue;
-            for (const QString& folder : {destination.queueFolderURL(), destination.doneFolderURL()}) {
-                const QString copy = folder + QLatin1Char('/') + info.fileName();
-                const auto copySidecar = PropertyList::readFile(CaptureSessionStore::sidecarPath(copy));
-                if (QFileInfo::exists(copy) && copySidecar
-                    && copySidecar->toMap().value(SidecarKeys::code).toString() == code) {
-                    have.insert(destination.id);
-                    changed = true;
-                    break;
-                }
-            }
-        }
-        if (!enabled.isEmpty() && countHaving(enabled, have) == enabled.size()) {
-            if (removePair(photo)) {
-                Log::shared().info(category,
-                    QStringLiteral("already handed to every upload destination, removed from Sessions: ")
-                        + info.fileName());
-                ++settled;
-            }
-        } else if (changed) {
-            record(photo, sidecar, {}, have);
-        }
-    }
+    const QStringList names
+        = dir.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.JPG")}, QDir::Files, QDir::Unsorted);
+    std::atomic<int> settled{0};
+    FolderWork::inParallel(std::size_t(names.size()), [&](std::size_t i) {
+        const QString& name = names[qsizetype(i)];
+        if (settleInterrupted(dir.absoluteFilePath(name), name, m_destinations, enabled))
+            ++settled;
+    });
     return settled;
 }

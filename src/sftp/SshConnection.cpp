@@ -5,6 +5,7 @@
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>
+#include <openssl/crypto.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -24,6 +25,11 @@
 namespace {
 
 constexpr qint64 fallbackTimeoutSeconds = 30;
+
+// A connection is closed on a pool thread, which may still be speaking to its server as the
+// process exits; OpenSSL's clean-up at exit would take its locks and ciphers from under it
+// (a crash at quit). Asked before anything else starts OpenSSL, so that it registers none.
+[[maybe_unused]] const bool openSslStaysUntilTheEnd = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 void initLibrary()
 {

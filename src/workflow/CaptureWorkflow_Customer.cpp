@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -126,31 +126,37 @@ QStringList CaptureWorkflow::groupsOf(const std::vector<CapturedPhoto>& list, co
 {
     struct Group {
         QString code;
-        QDateTime taken;
+        QDateTime taken; ///< the earliest moment, in whatever zone it was read; said in local time
         int count = 0;
     };
-    std::map<QString, Group> groups;
-    QStringList order;
+    // Groups in the order their first photo comes; a session by its id, a photo without one by its code.
+    std::vector<Group> groups;
+    QHash<QUuid, std::size_t> bySession;
+    QHash<QString, std::size_t> byCode;
     for (const CapturedPhoto& photo : list) {
         const auto found = tags.constFind(photo.fileURL);
-        const std::optional<CaptureTag> tag = found == tags.cend() ? std::nullopt : std::optional(*found);
-        const QString key = tag ? tag->session.toString() : QStringLiteral("code:") + photo.code;
-        Group& group = groups[key];
-        if (group.count == 0) {
-            order.append(key);
-            group.code = photo.code;
-        }
+        const CaptureTag* tag = found == tags.cend() ? nullptr : &*found;
+        const auto indexIn = [&](auto& index, const auto& key) {
+            auto at = index.constFind(key);
+            if (at == index.cend()) {
+                at = index.insert(key, groups.size());
+                groups.push_back(Group{photo.code, {}, 0});
+            }
+            return *at;
+        };
+        Group& group = groups[tag ? indexIn(bySession, tag->session) : indexIn(byCode, photo.code)];
         ++group.count;
-        const QDateTime taken = tag && tag->sessionStart.isValid() ? tag->sessionStart.toLocalTime() : photo.date;
+        // Moments compared as moments: a local time is made once a group, for its line.
+        const QDateTime& taken = tag && tag->sessionStart.isValid() ? tag->sessionStart : photo.date;
         if (!group.taken.isValid() || taken < group.taken)
             group.taken = taken;
     }
     QStringList lines;
-    for (const QString& key : std::as_const(order)) {
-        const Group& group = groups[key];
+    lines.reserve(qsizetype(groups.size()));
+    for (const Group& group : groups) {
         lines.append(CaptureTexts::countedPhotos(group.count) + QStringLiteral(" of ")
             + (group.code.isEmpty() ? QStringLiteral("no code") : group.code) + QStringLiteral(", taken at ")
-            + QLocale::c().toString(group.taken, QStringLiteral("HH:mm")));
+            + QLocale::c().toString(group.taken.toLocalTime(), QStringLiteral("HH:mm")));
     }
     return lines;
 }

@@ -61,6 +61,8 @@ Co::Task<> CaptureWorkflow::loadSession(quint64 session, QString code)
               std::optional<NotStoredReason> why = PhotoStorer::whyWaiting(store.sessionsFolder(), filed);
               CaptureSessionStore::Split split = store.loadSplit(code);
               QStringList groups = groupsOf(split.orphans, split.orphanTags);
+              // The tags were for the lines: thousands of them are let go here, not on the GUI thread.
+              split.orphanTags = {};
               return std::tuple(std::move(filed), std::move(why), std::move(split), std::move(groups));
           };
     auto [filed, why, split, groups] = co_await Co::runOn(*m_files, this, list);

@@ -71,6 +71,21 @@ TEST(Cutout, EveryPersonOfAGroupIsKept)
     }
 }
 
+// Two rows of four overlapping people at 24 MP: the detector's box of the
+// one at the back on the right takes in the one in front and overlaps theirs
+// much; that person is kept all the same, tank and head.
+TEST(Cutout, APersonInTheSecondRowBehindAnotherIsKept)
+{
+    const Cut c = cut("eight overlapping in two rows, deck", 6000);
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    for (const cutoutscenes::Person& person : c.made.people) {
+        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
+        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.8)
+            << "person at x " << box.x << " to " << box.br().x << ", y " << box.y << " to " << box.br().y;
+    }
+}
+
 TEST(Cutout, InsideOfAPersonIsSolid)
 {
     // The share of a person's inside that may be even half transparent: next
@@ -105,7 +120,9 @@ TEST(Cutout, InsideOfAPersonIsSolid)
 
 // Two people walking out of the picture at its sides and one cut by its
 // bottom, among autumn leaves: each is solid up to the frame, and the large
-// leaf beside the one on the right stays background.
+// leaf beside the one on the right stays background, as do the blurred leaves
+// between a back and its tank that a view of the selfie network takes for
+// part of the person (they came to 0.067 of the people's area).
 TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
 {
     const Cut c = cut("cut by the frame, leaves");
@@ -118,7 +135,23 @@ TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
     }
     const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
     EXPECT_EQ(f.kept, f.people);
-    EXPECT_LE(f.background, 0.15);
+    EXPECT_LE(f.background, 0.045);
+}
+
+// A portrait that one person fills, cut by the frame below their waist,
+// before a dark wall: of the body the frame cuts at the lower left, which one
+// view sees and the others half see, more is kept than the views' median and
+// the pose model's one look kept (0.38; the dark tank above it, which every
+// view half sees, is still lost).
+TEST(Cutout, ACloseUpKeepsTheBodyTheFrameCuts)
+{
+    const Cut c = cut("close-up, portrait, building");
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    const cv::Rect lowerLeft(0, alpha.rows * 3 / 5, alpha.cols / 3, alpha.rows - alpha.rows * 3 / 5);
+    const cv::Mat solid = c.made.truth(lowerLeft) == 255;
+    ASSERT_GT(cv::countNonZero(solid), 0);
+    EXPECT_GE(cv::mean(alpha(lowerLeft), solid)[0] / 255.0, 0.44);
 }
 
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)

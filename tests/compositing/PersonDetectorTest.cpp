@@ -103,6 +103,22 @@ TEST(PersonDetector, BoxesOfOnePersonMergeIntoTheBestWhateverTheirOrder)
             {{120, 10, 220, 310, 0.9f}, {10, 10, 110, 310, 0.6f}}},
         {"one half hidden behind another", {{10, 10, 110, 310, 0.9f}, {70, 20, 170, 310, 0.5f}},
             {{10, 10, 110, 310, 0.9f}, {70, 20, 170, 310, 0.5f}}},
+        {"a head bent forward, inside the body's box", {{50, 10, 100, 70, 0.3f}, {10, 10, 110, 310, 0.8f}},
+            {{10, 10, 110, 310, 0.8f}}},
+        // The detector's boxes in a row of five overlapping people: one box
+        // took the first person and half of the second, whose own box lies
+        // inside it, off to its side.
+        {"one behind another, their own box inside the box of both",
+            {{105, 256, 600, 966, 0.39f}, {393, 296, 607, 812, 0.33f}},
+            {{105, 256, 600, 966, 0.39f}, {393, 296, 607, 812, 0.33f}}},
+        // In two rows of four overlapping people: the box of one in the back
+        // row took in the one in front, overlapping theirs much, and reaches
+        // far above it; a weaker box reaching as far above is no one.
+        {"one in a second row, their box taking in the one in front",
+            {{1042, 464, 1262, 996, 0.56f}, {1040, 315, 1326, 981, 0.52f}},
+            {{1042, 464, 1262, 996, 0.56f}, {1040, 315, 1326, 981, 0.52f}}},
+        {"a weak box of one person reaching above them", {{542, 256, 949, 971, 0.53f}, {517, 46, 938, 974, 0.35f}},
+            {{542, 256, 949, 971, 0.53f}}},
     };
     const auto same = [](const Person& a, const Person& b) {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.score == b.score;

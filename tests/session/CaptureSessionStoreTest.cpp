@@ -225,8 +225,15 @@ TEST(CaptureSessionStoreNames, TimestampAndItsReading)
         QStringLiteral("250314093015123"));
     EXPECT_EQ(CaptureSessionStore::timeOfName(QStringLiteral("ma250314093015123.jpg")),
         QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 123)));
-    for (const char* other : {"ma2503140930151.jpg", "IMG_0001.JPG", "ma251314093015123.jpg", "xma250314093015123.jpg"})
+    // A camera's card or a copy may spell the name in capitals.
+    EXPECT_EQ(CaptureSessionStore::timeOfName(QStringLiteral("MA250314093015123.JPG")),
+        QDateTime(QDate(2025, 3, 14), QTime(9, 30, 15, 123)));
+    for (const char* other : {"ma2503140930151.jpg", "IMG_0001.JPG", "ma251314093015123.jpg", "xma250314093015123.jpg",
+             "ma25031409301512x.jpg", "ma250314093015123.jpg.plist", "ma2503140930151234.jpg", "ma250314093015123.jpeg",
+             "ma250314093015123xjpg"})
         EXPECT_FALSE(CaptureSessionStore::timeOfName(QString::fromLatin1(other)).isValid()) << other;
+    // Digits of other scripts are no timestamp (U+0663 is an Arabic-Indic three).
+    EXPECT_FALSE(CaptureSessionStore::timeOfName(QStringLiteral("ma25031409301512\u0663.jpg")).isValid());
 }
 
 } // namespace

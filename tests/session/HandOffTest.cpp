@@ -583,6 +583,41 @@ TEST_F(HandOff, AHandOffCutShortIsSettledFromTheQueuesNotSentAgain)
     Q_UNUSED(oneName);
 }
 
+// A folder of many photos is settled by several threads at once: each photo's fate is its own,
+// whatever the others' (every destination has it, one has it, a stranger's copy has its name).
+TEST_F(HandOff, AFolderOfManyInterruptedHandOffsIsSettledPhotoByPhoto)
+{
+    enable(sftp(), true);
+    const QMap<QString, QString> metadata{{QStringLiteral("code"), QStringLiteral("AB12")}};
+    constexpr int kEach = 40;
+    std::vector<CapturedPhoto> everywhere, once, strangers;
+    for (int i = 0; i < kEach; ++i) {
+        everywhere.push_back(saved(QStringLiteral("AB12")));
+        ASSERT_EQ(PublishingService::publish(everywhere.back().fileURL, metadata, registry).size(), 2);
+        once.push_back(saved(QStringLiteral("AB12"), {}, std::nullopt, Qt::green));
+        ASSERT_EQ(
+            PublishingService::publish(once.back().fileURL, metadata, QList<UploadDestination>{http()}).size(), 1);
+        strangers.push_back(saved(QStringLiteral("OTHER"), {}, std::nullopt, Qt::blue));
+        QDir().mkpath(sftp().queueFolderURL());
+        ASSERT_TRUE(QFile::copy(strangers.back().fileURL, queued(sftp(), strangers.back())));
+        ASSERT_TRUE(PropertyList::writeFile(queued(sftp(), strangers.back()) + QStringLiteral(".plist"),
+            QVariantMap{{QStringLiteral("code"), QStringLiteral("SOMEONE")}}, PropertyList::Format::xml));
+    }
+
+    EXPECT_EQ(handOff().settleInterruptedHandOffs(), kEach);
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_FALSE(QFileInfo::exists(everywhere[std::size_t(i)].fileURL)) << i;
+        EXPECT_FALSE(QFileInfo::exists(everywhere[std::size_t(i)].fileURL + QStringLiteral(".plist"))) << i;
+        EXPECT_TRUE(QFileInfo::exists(once[std::size_t(i)].fileURL)) << i;
+        EXPECT_TRUE(QFileInfo::exists(strangers[std::size_t(i)].fileURL)) << i;
+        EXPECT_TRUE(QFileInfo::exists(strangers[std::size_t(i)].fileURL + QStringLiteral(".plist"))) << i;
+    }
+    // Nothing of the photos that stay is sent again where it already is, nor left half-settled:
+    // a second settling finds nothing more to do.
+    EXPECT_EQ(handOff().settleInterruptedHandOffs(), 0);
+    EXPECT_EQ(QDir(sessions).entryList({QStringLiteral("*.jpg")}, QDir::Files).size(), 2 * kEach);
+}
+
 // Saves and sidecar rewrites that the program's death cut short leave at most
 // a sidecar without its photo or an unnamed pending file; both are swept once
 // they are old enough not to belong to a save under way. A photo is never

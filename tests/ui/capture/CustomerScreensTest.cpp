@@ -322,6 +322,50 @@ TEST_F(CustomerScreens, TheCleanUpSheetGroupsPhotosByTheirSessionInEveryTheme)
     for (const uitest::AccessibleControl& control : uitest::accessibleControls(sheet))
         EXPECT_FALSE(control.name.isEmpty()) << control.widget.toStdString();
 }
+
+// The sheet's lines, one per session the photos were taken in, in the order of the photos (newest
+// first): two sessions of one customer are two lines, each at its own start; photos saved without
+// a session are grouped by their code, and a photo of no code says so.
+TEST_F(CustomerScreens, TheCleanUpSheetsLinesTellSessionsApartAndGroupTheRestByCode)
+{
+    const CaptureSessionStore store(sessions(), kKeypw);
+    const auto sessionOf = [&](const char* code, QTime start) {
+        CaptureTag tag;
+        tag.session = QUuid::createUuid();
+        tag.code = QString::fromLatin1(code);
+        tag.account = plainAccount().name;
+        tag.location = plainAccount().locationCode;
+        tag.sessionStart = QDateTime(QDate::currentDate(), start);
+        return tag;
+    };
+    const CaptureTag morning = sessionOf("CUST-A", QTime(9, 15));
+    const CaptureTag afternoon = sessionOf("CUST-A", QTime(14, 2));
+    int number = 0;
+    const auto save = [&](const QString& code, const std::optional<CaptureTag>& tag) {
+        ASSERT_TRUE(store.save(testPhoto(number++), code, plainAccount().name, plainAccount().locationCode, QString(),
+            std::nullopt, tag ? std::optional(tag->forNewShot()) : std::nullopt));
+    };
+    save("CUST-A", afternoon);
+    save("CUST-A", afternoon);
+    save("CUST-A", morning);
+    save("OLD", std::nullopt);
+    save("OLD", std::nullopt);
+    save("", std::nullopt);
+    set("prefCameraSource", "builtin");
+    show();
+    startSession("CUST-B");
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return qobject_cast<OrphanPhotosSheet*>(view->sheet()) != nullptr; }, 10s));
+    auto* lines = uitest::named<QListView>(view->sheet(), "sessionLines");
+    ASSERT_EQ(lines->model()->rowCount(), 4);
+    const auto line = [&](int row) { return lines->model()->index(row, 0).data().toString(); };
+    // Those saved without a session were taken when they were saved: now.
+    EXPECT_TRUE(line(0).startsWith("1 photo of no code, taken at ")) << line(0).toStdString();
+    EXPECT_TRUE(line(1).startsWith("2 photos of OLD, taken at ")) << line(1).toStdString();
+    EXPECT_EQ(line(2), "1 photo of CUST-A, taken at 09:15");
+    EXPECT_EQ(line(3), "2 photos of CUST-A, taken at 14:02");
+}
+
 // Ten quick presses of "Take Photo" on Home while the body answers its first
 // releases Busy: while a press is under way the button waits (disabled, and
 // the status line says so), a press on the waiting button is no press, and
