@@ -117,8 +117,7 @@ void SavedPhotosListView::select(const QString& path)
         m_detail->sheet()->setPresentedIndex(index);
         return;
     }
-    m_detail = new PhotoFilePages(m_paths, index, this,
-        [this](int i) { return TetheredPhotoInfo::savedPhoto(m_paths.at(i), i, int(m_paths.size())); });
+    m_detail = new PhotoFilePages(m_paths, index, this, &TetheredPhotoInfo::savedPhoto);
     m_detail->setObjectName(QStringLiteral("photoPages"));
     PhotoPagesSheet* sheet = m_detail->sheet();
     sheet->setMinimumSize(600, 500);

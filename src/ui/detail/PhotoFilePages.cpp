@@ -2,8 +2,10 @@
 
 #include "media/detail/DetailImageLoader.h"
 #include "media/detail/PhotoInfoReader.h"
+#include "media/detail/PhotoRecordLoader.h"
 #include "ui/detail/PhotoPagesSheet.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -11,15 +13,18 @@
 PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent, InfoFor infoFor)
     : QObject(parent)
     , m_paths(std::move(paths))
+    , m_infoFor(std::move(infoFor))
     , m_loader(new DetailImageLoader(this))
+    , m_records(new PhotoRecordLoader(this))
 {
     setObjectName(QStringLiteral("detailPages"));
     m_loader->setObjectName(QStringLiteral("detailImageLoader"));
+    m_records->setObjectName(QStringLiteral("detailRecords"));
+    if (!m_infoFor)
+        m_infoFor = [](const QString& path, int, int) { return PhotoInfoReader::fromPhotoFile(path); };
     PhotoPagesSheet::Source source;
     source.count = [this] { return int(m_paths.size()); };
-    source.infoFor = [this, infoFor = std::move(infoFor)](int i) -> std::optional<UnifiedPhotoInfo> {
-        return infoFor ? infoFor(i) : PhotoInfoReader::fromPhotoFile(m_paths.at(i));
-    };
+    source.infoFor = [this](int i) -> std::optional<UnifiedPhotoInfo> { return pageInfo(i); };
     source.thumbnailFor = [this](int i) -> std::optional<QImage> { return i == m_imageIndex ? m_image : std::nullopt; };
     m_sheet = new PhotoPagesSheet(std::move(source), index, parent);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -30,7 +35,31 @@ PhotoFilePages::PhotoFilePages(QStringList paths, int index, QWidget* parent, In
         m_sheet->refresh();
         emit imageShown(m_imageIndex);
     });
+    // The page on show takes its record when it is in.
+    connect(m_records, &PhotoRecordLoader::ready, this, [this](const QString& key) {
+        const std::optional<int> shown = m_sheet->presentedIndex();
+        if (shown && *shown >= 0 && *shown < m_paths.size() && recordKey(*shown) == key)
+            m_sheet->refresh();
+    });
     loadFor(index);
+}
+
+QString PhotoFilePages::recordKey(int index) const
+{
+    return QStringLiteral("%1/%2 %3").arg(index).arg(m_paths.size()).arg(m_paths.at(index));
+}
+
+UnifiedPhotoInfo PhotoFilePages::pageInfo(int index)
+{
+    const QString key = recordKey(index);
+    if (const UnifiedPhotoInfo* record = m_records->held(key))
+        return *record;
+    m_records->request(key, [read = m_infoFor, path = m_paths.at(index), index, count = int(m_paths.size())] {
+        return read(path, index, count);
+    });
+    UnifiedPhotoInfo named;
+    named.title = QFileInfo(m_paths.at(index)).fileName();
+    return named;
 }
 
 PhotoFilePages::~PhotoFilePages()

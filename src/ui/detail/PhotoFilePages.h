@@ -10,17 +10,20 @@
 #include <optional>
 
 class DetailImageLoader;
+class PhotoRecordLoader;
 class PhotoPagesSheet;
 class QWidget;
 
 /// The inspector over photo files of a folder: each page's record comes from
-/// the file, its EXIF and its sidecar; its picture is decoded off the GUI
-/// thread at the size of the screen, and only the page on show gets one.
+/// the file, its EXIF and its sidecar, read off the GUI thread (the page shows
+/// the file's name meanwhile); its picture is decoded off the GUI thread at
+/// the size of the screen, and only the page on show gets one.
 class PhotoFilePages final : public QObject {
     Q_OBJECT
 public:
-    /// Builds a page's record; by default from the file, its EXIF and its sidecar.
-    using InfoFor = std::function<UnifiedPhotoInfo(int index)>;
+    /// Builds the record of the page at `index` of `count` showing `path`; by default from the
+    /// file, its EXIF and its sidecar. Runs on a worker: it holds copies only.
+    using InfoFor = std::function<UnifiedPhotoInfo(const QString& path, int index, int count)>;
 
     PhotoFilePages(QStringList paths, int index, QWidget* parent = nullptr, InfoFor infoFor = {});
     ~PhotoFilePages() override;
@@ -38,9 +41,15 @@ signals:
 private:
     void loadFor(std::optional<int> index);
     QSize decodeBox() const;
+    /// The record of the page at `index` once read, else its file's name (and the read asked for).
+    UnifiedPhotoInfo pageInfo(int index);
+    /// What a record is held under: its path at its place in a list of its length.
+    QString recordKey(int index) const;
 
     QStringList m_paths;
+    InfoFor m_infoFor;
     DetailImageLoader* m_loader;
+    PhotoRecordLoader* m_records;
     QPointer<PhotoPagesSheet> m_sheet;
     int m_imageIndex = -1;
     int m_loadingIndex = -1;

@@ -175,7 +175,7 @@ void FolderListView::openDetails(int row)
     for (const FolderFileItem& item : m_items)
         paths << item.photoURL;
     m_pages = std::make_unique<PhotoFilePages>(
-        paths, row, this, [paths](int i) { return FolderPhotoInfo::forFile(paths.at(i)); });
+        paths, row, this, [](const QString& path, int, int) { return FolderPhotoInfo::forFile(path); });
     connect(m_pages->sheet(), &QDialog::finished, this, [this] {
         QMetaObject::invokeMethod(
             this, [this] { m_pages.reset(); }, Qt::QueuedConnection);

@@ -185,10 +185,12 @@ void QueueListView::openDetails(int row)
         paths << e.path;
     const bool sizeFromEntry = m_source.sizeFromEntry();
     m_refreshTimer.stop();
-    m_pages = std::make_unique<PhotoFilePages>(paths, row, this, [sheetEntries, sizeFromEntry](int i) {
-        const QueueEntry& e = sheetEntries.at(i);
-        return FolderPhotoInfo::forQueued(e.path, queueStatusLabel(e.state), e.error, sizeFromEntry ? e.totalBytes : 0);
-    });
+    m_pages
+        = std::make_unique<PhotoFilePages>(paths, row, this, [sheetEntries, sizeFromEntry](const QString&, int i, int) {
+              const QueueEntry& e = sheetEntries.at(i);
+              return FolderPhotoInfo::forQueued(
+                  e.path, queueStatusLabel(e.state), e.error, sizeFromEntry ? e.totalBytes : 0);
+          });
     connect(m_pages->sheet(), &QDialog::finished, this,
         [this] { QMetaObject::invokeMethod(this, &QueueListView::sheetClosed, Qt::QueuedConnection); });
     m_pages->sheet()->open();

@@ -394,6 +394,12 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     list->select(paths.at(1));
     PhotoFilePages* detail = uitest::named<PhotoFilePages>(list, "photoPages");
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 1; }));
+    // The page's record is read on a worker: it is in once it says where the page stands.
+    const auto says = [&](const QString& position) {
+        return testsupport::waitUntil(
+            [&] { return detail->sheet()->detailView()->page().info.subtitle == std::optional(position); });
+    };
+    ASSERT_TRUE(says(u"2 of 3"_s));
     const UnifiedPhotoInfo info = detail->sheet()->detailView()->page().info;
     EXPECT_EQ(info.subtitle, u"2 of 3"_s);
     EXPECT_EQ(info.dimensions, QSize(600, 400));
@@ -403,7 +409,8 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     uitest::named<QToolButton>(detail->sheet()->detailView(), "nextPhotoButton")->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
     EXPECT_FALSE(uitest::named<QToolButton>(detail->sheet()->detailView(), "nextPhotoButton")->isEnabled());
-    EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 3"_s);
+    EXPECT_TRUE(says(u"3 of 3"_s))
+        << detail->sheet()->detailView()->page().info.subtitle.value_or(u"none"_s).toStdString();
 
     // The open list follows the camera: a new photo comes in at the front, the page keeps its position.
     uitest::named<ShutterButton>(view, "shutterButton")->click();
@@ -412,7 +419,8 @@ TEST_F(TetherScreenTest, SavedPhotosListAndZoomablePreview)
     EXPECT_EQ(list->windowTitle(), u"Saved Photos (4)"_s);
     EXPECT_EQ(uitest::named<QPushButton>(view, "photosButton")->text(), u"Photos: 4"_s);
     EXPECT_EQ(uitest::named<PhotoGrid>(list, "grid")->model()->rowCount(), 4);
-    EXPECT_EQ(detail->sheet()->detailView()->page().info.subtitle, u"3 of 4"_s);
+    EXPECT_TRUE(says(u"3 of 4"_s))
+        << detail->sheet()->detailView()->page().info.subtitle.value_or(u"none"_s).toStdString();
     EXPECT_TRUE(uitest::named<QToolButton>(detail->sheet()->detailView(), "nextPhotoButton")->isEnabled());
     ASSERT_TRUE(testsupport::waitUntil([&] { return detail->shownImageIndex() == 2; }));
 

@@ -7,6 +7,7 @@
 
 #include "foundation/PropertyList.h"
 #include "media/detail/DetailImageLoader.h"
+#include "media/detail/PhotoRecordLoader.h"
 #include "support/FindWidgets.h"
 #include "support/TestImages.h"
 #include "support/TestSupport.h"
@@ -23,12 +24,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -461,11 +464,54 @@ TEST(Inspector, FilesPagedFastWithASlowLoaderEndOnTheRightPhoto)
     ASSERT_TRUE(preview);
     EXPECT_TRUE(showsThePhoto(*preview));
     EXPECT_NEAR(preview->imageRect().width() / preview->imageRect().height(), 140.0 / 60, 0.02);
-    QStringList texts;
-    for (QLabel* label : uitest::named<DetailInfoDrawer>(view, "drawer")->lineLabels())
-        texts << label->text();
-    EXPECT_TRUE(texts.contains("C3"));
+    const auto lines = [&] {
+        QStringList texts;
+        for (QLabel* label : uitest::named<DetailInfoDrawer>(view, "drawer")->lineLabels())
+            texts << label->text();
+        return texts;
+    };
+    // The sidecar is read on a worker.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return lines().contains("C3"); })) << lines().join(" | ").toStdString();
+    const QStringList texts = lines();
     EXPECT_FALSE(texts.join(' ').contains("0a1b2c3d"));
+}
+
+// A file's page shows its name at once; what its EXIF and sidecar say is read by a worker (held
+// back here, the page goes on without it) and comes on the page once read.
+TEST(Inspector, AFilesRecordIsReadOffTheGuiThread)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ma7.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testimages::jpeg(testimages::quadrants(120, 80)));
+    file.close();
+    ASSERT_TRUE(PropertyList::writeFile(path + ".plist", QVariantMap{{"code", "C7"}}, PropertyList::Format::xml));
+    PhotoFilePages inspector({path}, -1);
+    auto* records = uitest::named<PhotoRecordLoader>(inspector, "detailRecords");
+    testsupport::ThreadGate gate;
+    std::atomic<int> readOnGuiThread = 0;
+    records->setBeforeRead([&](const QString&) {
+        if (QThread::currentThread() == qApp->thread())
+            ++readOnGuiThread;
+        gate.pass();
+    });
+    inspector.sheet()->show();
+    inspector.sheet()->setPresentedIndex(0);
+    ASSERT_NE(inspector.sheet()->detailView(), nullptr);
+    const auto lines = [&] {
+        QStringList texts;
+        for (QLabel* label : uitest::named<DetailInfoDrawer>(inspector.sheet()->detailView(), "drawer")->lineLabels())
+            texts << label->text();
+        return texts;
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return gate.held() == 1; }));
+    ASSERT_TRUE(testsupport::handlePostedEvents());
+    EXPECT_TRUE(lines().contains("ma7.jpg")) << lines().join(" | ").toStdString();
+    EXPECT_FALSE(lines().contains("C7")) << lines().join(" | ").toStdString();
+    gate.open();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lines().contains("C7"); })) << lines().join(" | ").toStdString();
+    EXPECT_EQ(readOnGuiThread, 0);
 }
 
 TEST(OptionalDate, TitleIsPlainTextAndTheClearButtonFollowsTheDate)

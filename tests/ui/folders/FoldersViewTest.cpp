@@ -480,6 +480,9 @@ TEST_F(Folders, TheDetailSheetPausesTheRescansAndShowsTheQueueStatus)
     addPhoto(d.queueFolderURL(), "e.jpg", customer("e"));
     PhotoDetailView* detail = pages->sheet()->detailView();
     ASSERT_NE(detail, nullptr);
+    // The record is read on a worker; the page shows the file's name meanwhile.
+    EXPECT_EQ(detail->page().info.title, "c.jpg");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return detail->page().info.fileType.has_value(); }));
     const auto& info = detail->page().info;
     EXPECT_EQ(info.title, "c.jpg");
     EXPECT_EQ(info.fileType, "JPEG");
