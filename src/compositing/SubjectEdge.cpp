@@ -42,7 +42,7 @@ constexpr float kLineBand = 4.0f;
 // smallest window holding at least kSupport of sure pixels giving it; then
 // again from the pixels that alpha calls solid (above kSolid) or clear, in
 // the narrower windows kNearRadii.
-constexpr std::array<int, 4> kLineRadii{10, 16, 32, 64};
+constexpr std::array<int, 2> kLineRadii{12, 48};
 constexpr std::array<int, 2> kNearRadii{3, 6};
 constexpr float kSupport = 0.08f;
 constexpr float kSolid = 0.97f;
@@ -195,15 +195,15 @@ void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weig
     std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen)
 {
     const cv::Size size = ch[0].size();
-    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius) {
-        const std::vector<cv::Mat> sums = boxMeans(8, *radius, [&](size_t k) -> cv::Mat {
-            const cv::Mat& w = weight[k / 4];
-            return k % 4 == 0 ? w : product(ch[k % 4 - 1], w);
-        });
-        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
-            for (int y = rows.start; y < rows.end; ++y)
-                for (size_t side = 0; side < 2; ++side) {
-                    const float* w = sums[4 * side].ptr<float>(y);
+    // One side at a time: the window sums of one side held at once.
+    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius)
+        for (size_t side = 0; side < 2; ++side) {
+            const cv::Mat& weightOf = weight[side];
+            const std::vector<cv::Mat> sums = boxMeans(
+                4, *radius, [&](size_t k) -> cv::Mat { return k == 0 ? weightOf : product(ch[k - 1], weightOf); });
+            cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+                for (int y = rows.start; y < rows.end; ++y) {
+                    const float* w = sums[0].ptr<float>(y);
                     float* s = seen[side].ptr<float>(y);
                     for (int x = 0; x < size.width; ++x) {
                         const float t = std::min(1.0f, w[x] / kSupport);
@@ -211,13 +211,13 @@ void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weig
                             continue;
                         for (size_t c = 0; c < 3; ++c) {
                             float& into = colour[side][c].ptr<float>(y)[x];
-                            into += t * (sums[4 * side + 1 + c].ptr<float>(y)[x] / w[x] - into);
+                            into += t * (sums[1 + c].ptr<float>(y)[x] / w[x] - into);
                         }
                         s[x] += t * (1 - s[x]);
                     }
                 }
-        });
-    }
+            });
+        }
 }
 
 // The alpha of a pixel of `colour`: the filter's (a . colour + b, through
@@ -310,9 +310,13 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
         }
     };
     trusted();
-    // The pixels the alpha at the guide's size calls solid or clear.
+    // The pixels the alpha at the guide's size calls solid or clear (the
+    // first colours let go meanwhile: they are made again from the planes).
     {
         const cv::Mat alpha = guideAlpha(ch, m);
+        m.fg.release();
+        m.bg.release();
+        m.line.release();
         cv::Mat(alpha >= kSolid).convertTo(weight[0], CV_32F, 1.0 / 255);
         cv::Mat(alpha <= 1 - kSolid).convertTo(weight[1], CV_32F, 1.0 / 255);
     }
