@@ -154,6 +154,33 @@ TEST(Cutout, ACloseUpKeepsTheBodyTheFrameCuts)
     EXPECT_GE(cv::mean(alpha(lowerLeft), solid)[0] / 255.0, 0.44);
 }
 
+// Close-ups whose views each half see a part of the body that the frame cuts
+// (the arm and glove along the bottom of a half-body portrait before a dark
+// wall, under the tank): the part the person's colours join to the sure body
+// is kept (their mean alpha there was 0.67), and the busy background the
+// views half see as well stays background (the orange leaves between a
+// head and its tank, the wall's stripes).
+TEST(Cutout, ACloseUpKeepsThePartsItsViewsHalfSee)
+{
+    const struct {
+        const char* scene;
+        double fromRow; // of the frame's height: where the part the frame cuts begins
+        double inside; // at least, of the people's solid part below fromRow
+        double background; // at most, of the people's area
+    } cases[] = {{"half body, portrait, building", 0.8, 0.85, 0.015}, {"head and shoulders, leaves", 0.8, 0.97, 0.03}};
+    for (const auto& [scene, fromRow, minInside, maxBackground] : cases) {
+        const Cut c = cut(scene, 6000);
+        ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+        const int top = static_cast<int>(fromRow * alpha.rows);
+        const cv::Rect bottom(0, top, alpha.cols, alpha.rows - top);
+        const cv::Mat solid = c.made.truth(bottom) == 255;
+        ASSERT_GT(cv::countNonZero(solid), 0) << scene;
+        EXPECT_GE(cv::mean(alpha(bottom), solid)[0] / 255.0, minInside) << scene;
+        EXPECT_LE(cutoutscenes::measure(c.made, alpha).background, maxBackground) << scene;
+    }
+}
+
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
 {
     for (const char* scene : {"no person: drum kit and cello", "no person: bear and memorial"}) {
