@@ -181,6 +181,25 @@ TEST(Cutout, ACloseUpKeepsThePartsItsViewsHalfSee)
     }
 }
 
+// In a row of four before rows of cups, the dark tank on each back is seen
+// only half by the views (of two people 0.916 and 0.933 was kept, the inside
+// of all four 0.956): what the person's colours join to the sure body next
+// to it is kept, the cups' rims beside them stay background.
+TEST(Cutout, TanksOnBacksInARowAreKept)
+{
+    const Cut c = cut("four in a row, cups", 6000);
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    for (const cutoutscenes::Person& person : c.made.people) {
+        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
+        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.925)
+            << "person at x " << box.x << " to " << box.br().x;
+    }
+    const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
+    EXPECT_GE(f.inside, 0.96);
+    EXPECT_LE(f.background, 0.045);
+}
+
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
 {
     for (const char* scene : {"no person: drum kit and cello", "no person: bear and memorial"}) {
