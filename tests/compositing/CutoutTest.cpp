@@ -40,6 +40,17 @@ Cut cut(const char* scene, int longSide = kTestLong)
     return {std::move(made), std::move(result)};
 }
 
+cv::Rect boxOf(const cutoutscenes::Person& person)
+{
+    return {person.box.left(), person.box.top(), person.box.width(), person.box.height()};
+}
+
+// The mean alpha over what is visible of `person`.
+double keptOf(const cv::Mat& alpha, const cutoutscenes::Person& person)
+{
+    return cv::mean(alpha(boxOf(person)), person.visible == 255)[0] / 255.0;
+}
+
 } // namespace
 
 TEST(PoseSegmentation, MatchesTheOriginalGraphOnTheAstronaut)
@@ -80,8 +91,8 @@ TEST(Cutout, APersonInTheSecondRowBehindAnotherIsKept)
     ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
     const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
     for (const cutoutscenes::Person& person : c.made.people) {
-        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
-        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.8)
+        const cv::Rect box = boxOf(person);
+        EXPECT_GE(keptOf(alpha, person), 0.8)
             << "person at x " << box.x << " to " << box.br().x << ", y " << box.y << " to " << box.br().y;
     }
 }
@@ -129,8 +140,8 @@ TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
     ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
     const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
     for (const cutoutscenes::Person& person : c.made.people) {
-        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
-        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.9)
+        const cv::Rect box = boxOf(person);
+        EXPECT_GE(keptOf(alpha, person), 0.9)
             << "person at x " << box.x << " to " << box.br().x << " of " << alpha.cols;
     }
     const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
@@ -190,11 +201,8 @@ TEST(Cutout, TanksOnBacksInARowAreKept)
     const Cut c = cut("four in a row, cups", 6000);
     ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
     const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
-    for (const cutoutscenes::Person& person : c.made.people) {
-        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
-        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.925)
-            << "person at x " << box.x << " to " << box.br().x;
-    }
+    for (const cutoutscenes::Person& person : c.made.people)
+        EXPECT_GE(keptOf(alpha, person), 0.925) << "person at x " << person.box.left() << " to " << person.box.right();
     const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
     EXPECT_GE(f.inside, 0.96);
     EXPECT_LE(f.background, 0.045);
