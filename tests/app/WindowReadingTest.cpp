@@ -11,6 +11,8 @@
 #include "camera/NikonCameraManager.h"
 #include "foundation/AppEvents.h"
 #include "foundation/DefaultsStore.h"
+#include "platform/DeviceBrowser.h"
+#include "simulated/SimulatedDevices.h"
 #include "support/AvahiNamespace.h"
 #include "support/FindWidgets.h"
 #include "support/SavedJobFixtures.h"
@@ -106,12 +108,16 @@ Dialog* pressForDialog(QWidget* window, const QString& title)
 
 // The camera window over a simulated body, each of its sections; the tether screen with its
 // advanced controls open.
+// Managers of its own over a browser of that body alone, as the application
+// makes them: the shared ones keep the browser of whichever walk came first
+// when several walks run in one process.
 void walkCameraWindow(Look& look, const char* devices, bool nikon)
 {
     qputenv("QUORVEX_SIMULATED_DEVICES", devices);
-    QuorvexApp::registerSimulatedDevices();
-    auto& canon = CanonCameraManager::shared();
-    auto& nikonCamera = NikonCameraManager::shared();
+    auto browser = std::make_shared<DeviceBrowser>(
+        std::vector<std::shared_ptr<UsbDeviceMonitor>>{SimulatedDevices::monitorFromEnvironment()});
+    CanonCameraManager canon(CanonCameraManager::Dependencies{browser, {}, {}, {}, {}});
+    NikonCameraManager nikonCamera(NikonCameraManager::Dependencies{browser, {}, {}, {}});
     MainWindow window(&canon, {}, {}, {}, {}, nullptr, nikon ? &nikonCamera : nullptr);
     window.show();
     PTPCameraTab* tab = openCameraWindow(window);
