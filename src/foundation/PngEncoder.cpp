@@ -85,7 +85,8 @@ void deflateStrip(const QImage& image, bool alpha, int from, int to, bool last, 
     if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return;
     strip.adler = adler32(0, nullptr, 0);
-    strip.deflated.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>((length + 1) * (to - from)))) + 64);
+    strip.deflated.resize(
+        static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>((length + 1) * (to - from)))) + 64);
     z.next_out = reinterpret_cast<Bytef*>(strip.deflated.data());
     z.avail_out = static_cast<uInt>(strip.deflated.size());
     bool ok = true;
