@@ -24,8 +24,8 @@ QImage picture(QSize size, QImage::Format format, bool translucent)
         for (int x = 0; x < size.width(); ++x) {
             const auto noise = static_cast<int>(random.bounded(24));
             const int alpha = translucent ? static_cast<int>(random.bounded(256)) : 255;
-            const QRgb straight = qRgba((x * 255 / size.width() + noise) & 255, (y * 255 / size.height()) & 255,
-                (noise * 9) & 255, alpha);
+            const QRgb straight = qRgba(
+                (x * 255 / size.width() + noise) & 255, (y * 255 / size.height()) & 255, (noise * 9) & 255, alpha);
             line[x] = format == QImage::Format_ARGB32_Premultiplied ? qPremultiply(straight) : straight;
         }
     }
@@ -58,13 +58,13 @@ TEST(PngEncoder, ReadsBackAsThePixelsWritten)
         // Opaque: written without alpha.
         EXPECT_EQ(read.hasAlphaChannel(), c.translucent) << c.name;
         // Compared in the picture's own form: premultiplied pixels, read back premultiplied, are the same.
-        const QImage::Format form
-            = c.format == QImage::Format_RGB32 ? QImage::Format_ARGB32 : c.format;
+        const QImage::Format form = c.format == QImage::Format_RGB32 ? QImage::Format_ARGB32 : c.format;
         const QImage expected = image.convertToFormat(form);
         const QImage got = read.convertToFormat(form);
         int wrong = 0;
         for (int y = 0; y < c.size.height(); ++y)
-            wrong += std::memcmp(expected.constScanLine(y), got.constScanLine(y), static_cast<size_t>(c.size.width()) * 4)
+            wrong
+                += std::memcmp(expected.constScanLine(y), got.constScanLine(y), static_cast<size_t>(c.size.width()) * 4)
                 != 0;
         EXPECT_EQ(wrong, 0) << c.name << ": rows that differ";
     }
