@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -626,6 +627,100 @@ std::vector<PersonDetector::Person> heldIn(
     return PersonDetector::merged(std::move(held));
 }
 
+// The views each see parts of a body only half: in a close-up what the frame
+// cuts (the arm and glove along its bottom under a tank), in a group the dark
+// tanks on backs, so that their mean stays below one half there; the
+// background beside them they half see too. The half-sure part joined to the
+// sure one is kept where its colours are the person's: more often among the
+// colours of what the map is sure is the person than among those of what it
+// is sure is background near the people (bins of this many levels of each of
+// blue, green and red).
+constexpr float kSurePart = 0.8f;
+constexpr int kColourShift = 4; // 16 levels a channel
+constexpr int kColourLevels = 256 >> kColourShift;
+// The people's boxes, enlarged by this share of their size, bound the growth
+// and the background's colours.
+constexpr double kGrowthBoxMargin = 0.1;
+
+struct Growth {
+    float halfSure; // from here the map's pixels may join
+    float sureBackground; // up to here the background's colours are learnt
+    double depth; // the farthest a pixel may lie from the sure part, of the map's short side (0: no limit)
+};
+// A close-up's subject fills the frame: what the frame cuts of it may be as
+// large as the rest.
+constexpr Growth kCloseUpGrowth{0.3f, 0.15f, 0.0};
+// Beside people standing in a scene lie animals and objects that the views
+// half see as well: only what the views are surer of, from colours learnt
+// from more of the background around them, and only next to the sure part
+// (what hangs from a body), never across a large animal behind them.
+constexpr Growth kSceneGrowth{0.35f, 0.3f, 0.024};
+
+// `map` with its half-sure pixels in the people's boxes that the person's
+// colours join to its sure part raised to one half.
+void growThroughPersonColours(
+    cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people, const Growth& growth)
+{
+    cv::Mat bgr;
+    cv::cvtColor(shrink(mid, map.size()), bgr, cv::COLOR_BGRA2BGR);
+    const double toMap = static_cast<double>(map.cols) / mid.cols;
+    cv::Mat near = cv::Mat::zeros(map.size(), CV_8U);
+    for (const PersonDetector::Person& p : people) {
+        const double mx = kGrowthBoxMargin * (p.x1 - p.x0), my = kGrowthBoxMargin * (p.y1 - p.y0);
+        const cv::Rect box(cv::Point(static_cast<int>((p.x0 - mx) * toMap), static_cast<int>((p.y0 - my) * toMap)),
+            cv::Point(
+                static_cast<int>(std::ceil((p.x1 + mx) * toMap)), static_cast<int>(std::ceil((p.y1 + my) * toMap))));
+        near(box & cv::Rect(0, 0, map.cols, map.rows)).setTo(255);
+    }
+    const int w = map.cols, h = map.rows;
+    const auto binOf = [&](int i) {
+        const cv::Vec3b c = bgr.at<cv::Vec3b>(i / w, i % w);
+        return static_cast<size_t>(
+            ((c[0] >> kColourShift) * kColourLevels + (c[1] >> kColourShift)) * kColourLevels + (c[2] >> kColourShift));
+    };
+    const auto at = [&](int i) { return map.ptr<float>(i / w)[i % w]; };
+    std::vector<double> person(static_cast<size_t>(kColourLevels * kColourLevels * kColourLevels), 0.0);
+    std::vector<double> background(person.size(), 0.0);
+    double personCount = 0, backgroundCount = 0;
+    std::vector<int> queue;
+    // 0 outside the map's decided part, else 1 + the steps from its sure part.
+    std::vector<int> steps(static_cast<size_t>(w * h), 0);
+    const int farthest = growth.depth > 0 ? static_cast<int>(std::lround(growth.depth * std::min(w, h)))
+                                          : std::numeric_limits<int>::max();
+    for (int i = 0; i < w * h; ++i) {
+        const float v = at(i);
+        if (v >= kSurePart) {
+            person[binOf(i)] += 1;
+            ++personCount;
+        } else if (v <= growth.sureBackground && near.data[i]) {
+            background[binOf(i)] += 1;
+            ++backgroundCount;
+        }
+        if (v >= 0.5f) {
+            steps[static_cast<size_t>(i)] = 1;
+            queue.push_back(i);
+        }
+    }
+    const auto personColour = [&](int i) {
+        const size_t b = binOf(i);
+        return (person[b] + 0.5) / (personCount + 1) > (background[b] + 0.5) / (backgroundCount + 1);
+    };
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int i = queue[q];
+        if (steps[static_cast<size_t>(i)] > farthest)
+            continue;
+        const int x = i % w;
+        for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1}) {
+            if (j < 0 || steps[static_cast<size_t>(j)] > 0 || !near.data[j] || at(j) < growth.halfSure
+                || !personColour(j))
+                continue;
+            steps[static_cast<size_t>(j)] = steps[static_cast<size_t>(i)] + 1;
+            queue.push_back(j);
+            map.ptr<float>(j / w)[j % w] = 0.5f;
+        }
+    }
+}
+
 } // namespace
 
 cv::Mat probability(
@@ -678,8 +773,10 @@ cv::Mat probability(
                 probes.push_back(p);
                 probed.push_back(k);
             }
-    if (probes.empty())
+    if (probes.empty()) {
+        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth);
         return crops.refined;
+    }
     std::vector<const SegmentationModel*> models(probes.size(), &pose);
     std::vector<cv::Mat> inputs;
     for (const PersonDetector::Person& p : probes) {
@@ -695,12 +792,17 @@ cv::Mat probability(
             replaced[probed[i]] = true;
             people.push_back(probes[i]);
         }
-    if (people.empty())
+    if (people.empty()) {
+        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth);
         return crops.refined;
+    }
     for (size_t k = 0; k < found.size(); ++k)
         if (!replaced[k])
             people.push_back(found[k]);
-    return cropped(selfie, pose, mid, seen, PersonDetector::merged(std::move(people)), false).refined;
+    people = PersonDetector::merged(std::move(people));
+    cv::Mat decided = cropped(selfie, pose, mid, seen, people, false).refined;
+    growThroughPersonColours(decided, mid, people, kSceneGrowth);
+    return decided;
 }
 
 namespace {

@@ -40,6 +40,17 @@ Cut cut(const char* scene, int longSide = kTestLong)
     return {std::move(made), std::move(result)};
 }
 
+cv::Rect boxOf(const cutoutscenes::Person& person)
+{
+    return {person.box.left(), person.box.top(), person.box.width(), person.box.height()};
+}
+
+// The mean alpha over what is visible of `person`.
+double keptOf(const cv::Mat& alpha, const cutoutscenes::Person& person)
+{
+    return cv::mean(alpha(boxOf(person)), person.visible == 255)[0] / 255.0;
+}
+
 } // namespace
 
 TEST(PoseSegmentation, MatchesTheOriginalGraphOnTheAstronaut)
@@ -80,8 +91,8 @@ TEST(Cutout, APersonInTheSecondRowBehindAnotherIsKept)
     ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
     const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
     for (const cutoutscenes::Person& person : c.made.people) {
-        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
-        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.8)
+        const cv::Rect box = boxOf(person);
+        EXPECT_GE(keptOf(alpha, person), 0.8)
             << "person at x " << box.x << " to " << box.br().x << ", y " << box.y << " to " << box.br().y;
     }
 }
@@ -129,8 +140,8 @@ TEST(Cutout, PeopleCutByTheFrameAreSolidUpToItAndLeaveTheBackground)
     ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
     const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
     for (const cutoutscenes::Person& person : c.made.people) {
-        const cv::Rect box(person.box.left(), person.box.top(), person.box.width(), person.box.height());
-        EXPECT_GE(cv::mean(alpha(box), person.visible == 255)[0] / 255.0, 0.9)
+        const cv::Rect box = boxOf(person);
+        EXPECT_GE(keptOf(alpha, person), 0.9)
             << "person at x " << box.x << " to " << box.br().x << " of " << alpha.cols;
     }
     const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
@@ -152,6 +163,49 @@ TEST(Cutout, ACloseUpKeepsTheBodyTheFrameCuts)
     const cv::Mat solid = c.made.truth(lowerLeft) == 255;
     ASSERT_GT(cv::countNonZero(solid), 0);
     EXPECT_GE(cv::mean(alpha(lowerLeft), solid)[0] / 255.0, 0.44);
+}
+
+// Close-ups whose views each half see a part of the body that the frame cuts
+// (the arm and glove along the bottom of a half-body portrait before a dark
+// wall, under the tank): the part the person's colours join to the sure body
+// is kept (their mean alpha there was 0.67), and the busy background the
+// views half see as well stays background (the orange leaves between a
+// head and its tank, the wall's stripes).
+TEST(Cutout, ACloseUpKeepsThePartsItsViewsHalfSee)
+{
+    const struct {
+        const char* scene;
+        double fromRow; // of the frame's height: where the part the frame cuts begins
+        double inside; // at least, of the people's solid part below fromRow
+        double background; // at most, of the people's area
+    } cases[] = {{"half body, portrait, building", 0.8, 0.85, 0.015}, {"head and shoulders, leaves", 0.8, 0.97, 0.03}};
+    for (const auto& [scene, fromRow, minInside, maxBackground] : cases) {
+        const Cut c = cut(scene, 6000);
+        ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+        const int top = static_cast<int>(fromRow * alpha.rows);
+        const cv::Rect bottom(0, top, alpha.cols, alpha.rows - top);
+        const cv::Mat solid = c.made.truth(bottom) == 255;
+        ASSERT_GT(cv::countNonZero(solid), 0) << scene;
+        EXPECT_GE(cv::mean(alpha(bottom), solid)[0] / 255.0, minInside) << scene;
+        EXPECT_LE(cutoutscenes::measure(c.made, alpha).background, maxBackground) << scene;
+    }
+}
+
+// In a row of four before rows of cups, the dark tank on each back is seen
+// only half by the views (of two people 0.916 and 0.933 was kept, the inside
+// of all four 0.956): what the person's colours join to the sure body next
+// to it is kept, the cups' rims beside them stay background.
+TEST(Cutout, TanksOnBacksInARowAreKept)
+{
+    const Cut c = cut("four in a row, cups", 6000);
+    ASSERT_TRUE(c.result.has_value()) << c.result.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+    for (const cutoutscenes::Person& person : c.made.people)
+        EXPECT_GE(keptOf(alpha, person), 0.925) << "person at x " << person.box.left() << " to " << person.box.right();
+    const cutoutscenes::Figures f = cutoutscenes::measure(c.made, alpha);
+    EXPECT_GE(f.inside, 0.96);
+    EXPECT_LE(f.background, 0.045);
 }
 
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
@@ -327,8 +381,15 @@ TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
     double length = 0;
     for (const auto& outline : outlines)
         length += cv::arcLength(outline, true);
+    // The scene's people are small cut-outs enlarged about nine times, so
+    // their own edge is about 17 px wide: the cut-out's is no wider than a
+    // quarter more (a blur widened to soften it, or grain and texture beside
+    // the edge taken for a mixture, swell it). Hard edges stay hard: see
+    // SubjectEdge.ASoftEdgeIsRecoveredAndAHardOneKeptHard.
     const double band = cv::countNonZero((alpha > 12) & (alpha < 243));
-    EXPECT_LE(band / length, 12.0) << "mean width of the transition, px";
+    const double own = cv::countNonZero((c.made.truth > 12) & (c.made.truth < 243));
+    std::printf("mean width of the transition %.1f px, of the people's own %.1f px\n", band / length, own / length);
+    EXPECT_LE(band / length, 1.25 * own / length) << "mean width of the transition, px";
 
     // Nothing kept in a ring from 40 to 160 px outside the person.
     cv::Mat outside;
