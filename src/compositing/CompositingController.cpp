@@ -23,6 +23,8 @@
 struct CompositingController::TemplatePictures {
     std::optional<QImage> background;
     std::optional<QImage> overlay;
+    /// The background's own size, before it was held smaller.
+    QSize canvas;
 };
 
 namespace {
@@ -120,8 +122,10 @@ TemplatePictures templatePictures(const CompositingTemplate::ImageSource& image,
     TemplatePictures pictures;
     if (!image)
         return pictures;
-    if (auto background = image(CompositingTemplate::backgroundKey(pixels)); background && !background->isNull())
+    if (auto background = image(CompositingTemplate::backgroundKey(pixels)); background && !background->isNull()) {
+        pictures.canvas = background->size();
         pictures.background = side > 0 ? heldAt(*background, side) : std::move(*background);
+    }
     if (!pictures.background)
         return pictures;
     if (auto overlay = image(CompositingTemplate::overlayKey(pixels)); overlay && !overlay->isNull())
@@ -263,6 +267,7 @@ void CompositingController::takeTemplate(const TemplatePictures& pictures)
     }
     m_background = *pictures.background;
     m_overlay = pictures.overlay;
+    m_canvasPixels = pictures.canvas;
     const auto composite = TemplateCompositor::composite(m_subject, m_background, m_overlay, m_adjustment);
     if (!composite) {
         Log::shared().error(kCategory,
@@ -507,6 +512,8 @@ struct FullSizeInput {
     QString path;
     CutBy by;
     CompositingTemplate::ImageSource image;
+    /// The template background's size as the screen read it (invalid: unknown).
+    QSize canvas;
     SubjectAdjustment adjustment;
     ColorSettings settings;
 };
@@ -520,20 +527,15 @@ struct FullSize {
 
 FullSize fullSizeComposite(const FullSizeInput& in)
 {
-    // The template's pictures first: the photo is decoded with no more pixels
-    // than the canvas shows of it (a 24 MP photo placed on a print of 8 MP
-    // is not held whole), and never fewer than the screen's cut-out has (a
-    // photo the screen held whole is saved from the same pixels), then cut
-    // out at that size.
-    TemplatePictures pictures;
-    bool asked = false;
+    // The photo is decoded with no more pixels than the canvas shows of it (a
+    // 24 MP photo placed on a print of 8 MP is not held whole), and never
+    // fewer than the screen's cut-out has (a photo the screen held whole is
+    // saved from the same pixels), then cut out at that size; the template's
+    // pictures are read after it.
     const DecodeSize placed = [&](QSize pixels) {
-        pictures = templatePictures(in.image, pixels, 0);
-        asked = true;
-        if (!pictures.background || !(in.adjustment.scale > 0))
+        if (!in.canvas.isValid() || !(in.adjustment.scale > 0))
             return QSize();
-        QSizeF shown
-            = TemplateCompositor::placement(QSizeF(pixels), QSizeF(pictures.background->size()), in.adjustment).size();
+        QSizeF shown = TemplateCompositor::placement(QSizeF(pixels), QSizeF(in.canvas), in.adjustment).size();
         if (const double longer = std::max(shown.width(), shown.height()); longer > 0 && longer < kSubjectSide)
             shown *= kSubjectSide / longer;
         if (!(shown.width() < pixels.width() && shown.height() < pixels.height()))
@@ -545,8 +547,7 @@ FullSize fullSizeComposite(const FullSizeInput& in)
         return {std::nullopt, cut.subject.error().message()};
     QImage subject = cut.subject ? std::move(*cut.subject) : SubjectCutout::uncut(cut.photo).image;
     cut = CutPhoto();
-    if (!asked)
-        pictures = templatePictures(in.image, subject.size(), 0);
+    TemplatePictures pictures = templatePictures(in.image, subject.size(), 0);
     if (!pictures.background)
         return {std::nullopt, QStringLiteral("Background template image not found")};
     ColorInput input{nullptr, 0, QImage(), QImage(), std::move(*pictures.background), std::move(pictures.overlay),
@@ -575,7 +576,7 @@ FullSize fullSizeComposite(const FullSizeInput& in)
 Co::Task<> CompositingController::saveFullSize()
 {
     auto job = [in = FullSizeInput{m_photoPath, CutBy{m_options.modelPath, m_options.cutOut, m_decided},
-                    m_template.image, m_adjustment, m_colorSettings}] { return fullSizeComposite(in); };
+                    m_template.image, m_canvasPixels, m_adjustment, m_colorSettings}] { return fullSizeComposite(in); };
     const FullSize made = co_await Co::runOn(passes(), delivery(), job);
     m_saving = false;
     if (m_stage == Stage::finished)

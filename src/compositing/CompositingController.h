@@ -167,6 +167,8 @@ private:
     /// the full-size pictures are cut along it. None until the cut-out is through.
     std::optional<QImage> m_decided;
     QImage m_background;
+    /// The background's own size (m_background is held at the canvas's preview size).
+    QSize m_canvasPixels;
     std::optional<QImage> m_overlay;
     QImage m_rawComposite;
     QImage m_result;

@@ -8,14 +8,18 @@
 // written; 2 on wrong arguments.
 #include "common/ToolSupport.h"
 #include "compositing/CompositingController.h"
+#include "compositing/PersonDetector.h"
 #include "compositing/SegmentationModel.h"
 #include "foundation/LargeBlocks.h"
+#include "foundation/PngEncoder.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImageWriter>
+#include <QSaveFile>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,13 @@ int main(int argc, char** argv)
         return fail(QString::fromLatin1(kUsage), 2);
     const QString& photoPath = args.at(0);
     const QString& out = args.at(2);
+    // The networks load while the pictures are read: a third of a second of every run.
+    std::vector<std::jthread> loading;
+    if (options.cutOut) {
+        const QString model = SegmentationModel::defaultPath();
+        loading.emplace_back([model] { (void)PersonDetector::shared(PersonDetector::pathBeside(model)); });
+        loading.emplace_back([model] { (void)SegmentationModel::shared(SegmentationModel::posePathBeside(model)); });
+    }
 
     const std::optional<QImage> background = ToolSupport::readPicture(args.at(1));
     if (!background)
@@ -93,11 +104,12 @@ int main(int argc, char** argv)
     if (!outcome || !outcome->composite)
         return fail(photoPath + QStringLiteral(": no composite"));
 
-    QImageWriter writer(out, "png");
-    // The fastest compression but one: at 24 MP the default level took 9 of
-    // the tool's 11 s, for a file a fifth smaller.
-    writer.setQuality(80);
-    if (!writer.write(outcome->composite->image))
-        return fail(out + QStringLiteral(": ") + writer.errorString());
+    // Made on every core: Qt's writer took 1.5 of the tool's 3 s for a 24 MP composite.
+    const std::optional<QByteArray> png = PngEncoder::encode(outcome->composite->image);
+    if (!png)
+        return fail(out + QStringLiteral(": cannot encode the composite"));
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit())
+        return fail(out + QStringLiteral(": ") + file.errorString());
     return 0;
 }
