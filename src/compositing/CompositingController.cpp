@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+#include <functional>
 #include <utility>
 
 /// The template's pictures for a photo: the background, and the overlay when the set has one.
@@ -52,9 +54,15 @@ struct CutBy {
     std::optional<QImage> decided;
 };
 
-/// `keepPhoto` false: the photo is not wanted beside its cut-out, which is
-/// then made in the photo's own pixels.
-CutPhoto readAndCut(const QString& path, const CutBy& by, int side, bool keepPhoto = true)
+/// The size a photo of `pixels` (upright) is decoded at: none for its own.
+using DecodeSize = std::function<QSize(QSize pixels)>;
+
+/// `side` > 0: decoded at most that on a side, fast (for the screen);
+/// else at the size `decodeSize` gives, at full quality. `keepPhoto` false:
+/// the photo is not wanted beside its cut-out, which is then made in the
+/// photo's own pixels (the photo is left only when it was not cut).
+CutPhoto readAndCut(
+    const QString& path, const CutBy& by, int side, bool keepPhoto = true, const DecodeSize& decodeSize = {})
 {
     CutPhoto cut;
     QFile file(path);
@@ -63,7 +71,10 @@ CutPhoto readAndCut(const QString& path, const CutBy& by, int side, bool keepPho
         const QByteArray bytes = file.readAll();
         cut.pixels = PlatformImage::uprightSize(bytes).value_or(QSize());
         // A JPEG is decoded straight at about the size held.
-        photo = side > 0 ? PlatformImage::atMost(bytes, side) : PlatformImage::from(bytes);
+        if (side > 0)
+            photo = PlatformImage::atMost(bytes, side);
+        else
+            photo = PlatformImage::at(bytes, decodeSize && cut.pixels.isValid() ? decodeSize(cut.pixels) : QSize());
     }
     if (!photo || photo->isNull()) {
         cut.subject = std::unexpected(BackgroundRemoverError{
@@ -207,13 +218,13 @@ Co::Task<> CompositingController::processImage()
 {
     setStage(Stage::removingBackground, QStringLiteral("Removing background…"));
     // Read and cut out at the size the screen shows it, off the GUI thread.
+    // The cut-out is made in the photo's own pixels: the screen holds no copy of the photo beside it.
     auto job = [path = m_photoPath, by = CutBy{m_options.modelPath, m_options.cutOut, std::nullopt}] {
-        return readAndCut(path, by, kSubjectSide);
+        return readAndCut(path, by, kSubjectSide, false);
     };
     CutPhoto cut = co_await Co::runOn(passes(), delivery(), job);
     if (m_stage != Stage::removingBackground)
         co_return; // ended (declined) while the photo was being cut out
-    m_photo = cut.photo;
     m_photoPixels = cut.pixels;
     QImage subject;
     if (cut.subject) {
@@ -223,7 +234,7 @@ Co::Task<> CompositingController::processImage()
         Log::shared().info(kCategory,
             QStringLiteral("no segmentation mask — using original photo unmasked (template=%1)")
                 .arg(m_template.subfolder));
-        subject = SubjectCutout::uncut(m_photo).image;
+        subject = SubjectCutout::uncut(std::move(cut.photo)).image;
         m_decided = QImage();
     } else {
         Log::shared().error(kCategory,
@@ -509,12 +520,33 @@ struct FullSize {
 
 FullSize fullSizeComposite(const FullSizeInput& in)
 {
-    CutPhoto cut = readAndCut(in.path, in.by, 0, false);
+    // The template's pictures first: the photo is decoded with no more pixels
+    // than the canvas shows of it (a 24 MP photo placed on a print of 8 MP
+    // is not held whole), and never fewer than the screen's cut-out has (a
+    // photo the screen held whole is saved from the same pixels), then cut
+    // out at that size.
+    TemplatePictures pictures;
+    bool asked = false;
+    const DecodeSize placed = [&](QSize pixels) {
+        pictures = templatePictures(in.image, pixels, 0);
+        asked = true;
+        if (!pictures.background || !(in.adjustment.scale > 0))
+            return QSize();
+        QSizeF shown
+            = TemplateCompositor::placement(QSizeF(pixels), QSizeF(pictures.background->size()), in.adjustment).size();
+        if (const double longer = std::max(shown.width(), shown.height()); longer > 0 && longer < kSubjectSide)
+            shown *= kSubjectSide / longer;
+        if (!(shown.width() < pixels.width() && shown.height() < pixels.height()))
+            return QSize();
+        return QSize(static_cast<int>(std::ceil(shown.width())), static_cast<int>(std::ceil(shown.height())));
+    };
+    CutPhoto cut = readAndCut(in.path, in.by, 0, false, placed);
     if (!cut.subject && cut.subject.error() != BackgroundRemover::RemovalError::noMaskGenerated)
         return {std::nullopt, cut.subject.error().message()};
     QImage subject = cut.subject ? std::move(*cut.subject) : SubjectCutout::uncut(cut.photo).image;
     cut = CutPhoto();
-    TemplatePictures pictures = templatePictures(in.image, subject.size(), 0);
+    if (!asked)
+        pictures = templatePictures(in.image, subject.size(), 0);
     if (!pictures.background)
         return {std::nullopt, QStringLiteral("Background template image not found")};
     ColorInput input{nullptr, 0, QImage(), QImage(), std::move(*pictures.background), std::move(pictures.overlay),

@@ -76,8 +76,7 @@ public:
     /// The last failure, kept until another one replaces it.
     QString errorMessage() const { return m_errorMessage; }
     QString photoPath() const { return m_photoPath; }
-    /// The photo at the size held (the cut-out's), and its own size.
-    const QImage& photo() const { return m_photo; }
+    /// The photo's own size (upright).
     QSize photoPixels() const { return m_photoPixels; }
     const QImage& subject() const { return m_subject; }
     const QImage& background() const { return m_background; }
@@ -162,7 +161,6 @@ private:
     Stage m_stage = Stage::idle;
     QString m_statusText;
     QString m_errorMessage;
-    QImage m_photo;
     QSize m_photoPixels;
     QImage m_subject;
     /// The subject's region as decided on the copy shown (null: no subject);

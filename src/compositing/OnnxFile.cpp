@@ -1,9 +1,11 @@
 #include "compositing/OnnxFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace OnnxFile {
 
@@ -15,25 +17,29 @@ namespace {
 // within their memory, at some speed on a machine with many idle cores.
 constexpr int kMaxCopies = 2;
 
-} // namespace
+constexpr auto kDigest = QCryptographicHash::Sha256;
 
-std::expected<cv::dnn::Net, QString> read(const QString& path, const QString& what)
+std::optional<QByteArray> bytesOf(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return std::unexpected(QStringLiteral("%1 is missing (%2)")
-                                   .arg(what, path.isEmpty() ? QStringLiteral("no resources folder") : path));
-    try {
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(QFile::encodeName(path).toStdString());
-        if (net.empty())
-            return std::unexpected(QStringLiteral("%1 is not usable (%2)").arg(what, path));
-        return net;
-    } catch (const cv::Exception&) {
-        return std::unexpected(QStringLiteral("%1 cannot be read (%2)").arg(what, path));
-    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
 }
 
-Pool::Pool(cv::dnn::Net first, std::vector<uchar> bytes)
-    : m_bytes(std::move(bytes))
+cv::dnn::Net netOf(const QByteArray& bytes)
+{
+    return cv::dnn::readNetFromONNX(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+} // namespace
+
+Pool::Pool(cv::dnn::Net first, QString path, QByteArray digest)
+    : m_path(std::move(path))
+    , m_digest(std::move(digest))
     , m_limit(std::clamp(cv::getNumThreads(), 1, kMaxCopies))
 {
     m_idle.push_back(std::make_unique<cv::dnn::Net>(std::move(first)));
@@ -62,12 +68,18 @@ Pool::Lease Pool::take()
         ++m_made;
         lock.unlock();
         try {
-            // The file was read and tried once already; another copy of it reads the same.
-            return Lease(*this, std::make_unique<cv::dnn::Net>(cv::dnn::readNetFromONNX(m_bytes)));
+            // Only the bytes tried once already: a file changed meanwhile makes no copy.
+            const std::optional<QByteArray> bytes = bytesOf(m_path);
+            if (bytes && QCryptographicHash::hash(*bytes, kDigest) == m_digest) {
+                cv::dnn::Net net = netOf(*bytes);
+                if (!net.empty())
+                    return Lease(*this, std::make_unique<cv::dnn::Net>(std::move(net)));
+            }
         } catch (const cv::Exception&) {
         } catch (const std::bad_alloc&) {
         }
-        // No memory for another copy: the callers share those there are.
+        // No memory for another copy, or no file with the network tried: the
+        // callers share those there are.
         lock.lock();
         --m_made;
         m_limit = m_made;
@@ -81,21 +93,26 @@ Pool::Lease Pool::take()
 std::expected<std::unique_ptr<Pool>, QString> pooled(
     const QString& path, const QString& what, const std::function<bool(cv::dnn::Net&)>& check)
 {
-    auto net = read(path, what);
-    if (!net)
-        return std::unexpected(net.error());
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return std::unexpected(QStringLiteral("%1 is missing (%2)")
+                                   .arg(what, path.isEmpty() ? QStringLiteral("no resources folder") : path));
+    const std::optional<QByteArray> bytes = bytesOf(path);
+    cv::dnn::Net net;
+    try {
+        if (bytes)
+            net = netOf(*bytes);
+    } catch (const cv::Exception&) {
+    }
+    if (!bytes || net.empty())
+        return std::unexpected(QStringLiteral("%1 cannot be read (%2)").arg(what, path));
     try {
         // A file that reads but is not the network expected fails here, not on a photo.
-        if (!check(*net))
+        if (!check(net))
             return std::unexpected(QStringLiteral("%1 is not usable (%2)").arg(what, path));
     } catch (const cv::Exception&) {
         return std::unexpected(QStringLiteral("%1 is not usable (%2)").arg(what, path));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(QStringLiteral("%1 cannot be read (%2)").arg(what, path));
-    const QByteArray bytes = file.readAll();
-    return std::make_unique<Pool>(std::move(*net), std::vector<uchar>(bytes.begin(), bytes.end()));
+    return std::make_unique<Pool>(std::move(net), path, QCryptographicHash::hash(*bytes, kDigest));
 }
 
 } // namespace OnnxFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <opencv2/dnn.hpp>
@@ -14,18 +15,17 @@
 // Reading a converted network, for this folder's sources only.
 namespace OnnxFile {
 
-/// The network in `path`; a readable reason naming `what` ("the
-/// segmentation model") when the file is missing or cannot be read.
-std::expected<cv::dnn::Net, QString> read(const QString& path, const QString& what);
-
 /// Copies of one network for callers that run at once (the tiles and crops
 /// of one photo, two photos): cv::dnn::Net keeps its blobs between calls, so
 /// one copy runs one forward pass at a time. A caller takes an idle copy,
-/// made from the file's bytes when none is idle, up to a limit.
+/// read from the file again when none is idle, up to a limit. The file's
+/// bytes are not held (27 MB for the three networks, resident for the
+/// process's life): its digest tells that the file still holds the network
+/// tried.
 class Pool {
 public:
-    /// `first` read from `bytes` and tried already.
-    Pool(cv::dnn::Net first, std::vector<uchar> bytes);
+    /// `first` read from `path`, whose bytes have `digest`, and tried already.
+    Pool(cv::dnn::Net first, QString path, QByteArray digest);
 
     /// A copy held for one forward pass; given back when the lease ends.
     class Lease {
@@ -49,7 +49,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<cv::dnn::Net>> m_idle;
-    std::vector<uchar> m_bytes;
+    QString m_path;
+    QByteArray m_digest;
     int m_made = 1;
     int m_limit = 1;
 };

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,9 +33,32 @@ constexpr float kCurveLo = 0.3f, kCurveHi = 0.7f;
 // Coefficients this close to a constant 0 or 1 give that alpha whatever the
 // pixel (well below a step of 1/255).
 constexpr float kFlat = 1e-4f;
-// The colours seen inside and outside are gathered over this many windows
-// (wider ones average colours from further into the person).
-constexpr int kColourWindows = 1;
+// Within this distance of the decided region's edge (at the guide's size)
+// the alpha is the pixel's place on the line from the background's colour
+// seen nearby to the subject's: the photo's own mixture, as soft as its edge.
+constexpr float kLineBand = 4.0f;
+// The colours on either side are the means of the sure pixels in windows of
+// these radii (guide pixels, the smallest reaching across the band), the
+// smallest window holding at least kSupport of sure pixels giving it; then
+// again from the pixels that alpha calls solid (above kSolid) or clear, in
+// the narrower windows kNearRadii.
+constexpr std::array<int, 4> kLineRadii{10, 16, 32, 64};
+constexpr std::array<int, 2> kNearRadii{3, 6};
+constexpr float kSupport = 0.08f;
+constexpr float kSolid = 0.97f;
+// Colours on either side this far apart (squared, 0..1 per channel) make the
+// line's alpha half trusted; closer ones leave the filter's alpha. So does a
+// pixel this far (squared) off the line: the mixture does not explain it.
+constexpr float kApart = 0.01f;
+constexpr float kMiss = 0.003f;
+// On the line, this much at either end is clear or solid: the grain and
+// texture of a background or a suit, not a mixture.
+constexpr float kDead = 0.1f;
+// The alpha at the guide's size is carried to the photo's pixels by a guided
+// filter of this radius (guide pixels) and regularisation.
+constexpr int kCarry = 2;
+constexpr float kCarryEps = 1e-4f;
+
 // The decided region's edge is this close to the photo's at the guide's
 // size (the region is decided on a coarser copy): within it the region is
 // unsure, and the filter learns the colours of the subject and of the
@@ -82,8 +106,8 @@ float curve(float v)
 }
 
 // Per pixel of the guide copy: alpha = a . colour + b (colour in 0..1, blue
-// green red), and where colours are asked, the subject's and the
-// background's colours seen nearby.
+// green red), the subject's and the background's colours seen nearby, and
+// how far the alpha on the line between them is trusted.
 // Only over the band's bounding box, `roi`: elsewhere the alpha is the
 // decided region's own (`on`, at the guide's size).
 struct Model {
@@ -91,8 +115,8 @@ struct Model {
     cv::Rect roi;
     cv::Mat a; // CV_32FC3 over roi
     cv::Mat b; // CV_32F over roi
-    cv::Mat fg, bg; // CV_32FC3 over roi, empty unless colours are asked
-    bool colours = false;
+    cv::Mat fg, bg; // CV_32FC3 over roi
+    cv::Mat line; // CV_32F over roi: 0 (the filter's alpha) to 1 (the line's, where its colours are apart)
 };
 
 // Where the band lies in `on` (the decided region at the guide's size),
@@ -108,19 +132,205 @@ cv::Rect bandAround(const cv::Mat& on, int margin)
         & cv::Rect(0, 0, on.cols, on.rows);
 }
 
-Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
+// Per window of radius r, `target` as a linear function of the colour
+// planes `ch`, fitted by least squares with the pixels weighted by `w`:
+// per pixel the coefficients a (CV_32FC3) and b (CV_32F) of its window.
+// The window sums of the weight, of the target, of each colour, of each
+// colour times the target and of each pair of colours (rr, rg, rb, gg, gb,
+// bb in channel order), all weighted.
+std::pair<cv::Mat, cv::Mat> fitLinear(
+    const std::array<cv::Mat, 3>& ch, const cv::Mat& pr, const cv::Mat& w, int r, float eps)
+{
+    const cv::Size size = pr.size();
+    constexpr std::array<std::pair<size_t, size_t>, 6> kPairs{{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}};
+    std::vector<cv::Mat> sums = boxMeans(14, r, [&](size_t k) -> cv::Mat {
+        if (k == 0)
+            return w;
+        if (k == 1)
+            return product(pr, w);
+        if (k < 5)
+            return product(ch[k - 2], w);
+        if (k < 8)
+            return product(ch[k - 5], pr, w);
+        const auto [i, j] = kPairs[k - 8];
+        return product(ch[i], ch[j], w);
+    });
+    cv::Mat a(size, CV_32FC3), b(size, CV_32F);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+        std::array<const float*, 14> s{};
+        for (int y = rows.start; y < rows.end; ++y) {
+            auto* ay = a.ptr<cv::Vec3f>(y);
+            float* by = b.ptr<float>(y);
+            for (size_t k = 0; k < s.size(); ++k)
+                s[k] = sums[k].ptr<float>(y);
+            for (int x = 0; x < size.width; ++x) {
+                const float toMean = 1.0f / (s[0][x] + 1e-4f);
+                const float mp = s[1][x] * toMean;
+                const float m0 = s[2][x] * toMean, m1 = s[3][x] * toMean, m2 = s[4][x] * toMean;
+                const float c0 = s[5][x] * toMean - m0 * mp, c1 = s[6][x] * toMean - m1 * mp,
+                            c2 = s[7][x] * toMean - m2 * mp;
+                const float s00 = s[8][x] * toMean - m0 * m0 + eps, s01 = s[9][x] * toMean - m0 * m1,
+                            s02 = s[10][x] * toMean - m0 * m2, s11 = s[11][x] * toMean - m1 * m1 + eps,
+                            s12 = s[12][x] * toMean - m1 * m2, s22 = s[13][x] * toMean - m2 * m2 + eps;
+                // The inverse of the symmetric 3 x 3 matrix, by its cofactors.
+                const float i00 = s11 * s22 - s12 * s12, i01 = s02 * s12 - s01 * s22, i02 = s01 * s12 - s02 * s11;
+                const float i11 = s00 * s22 - s02 * s02, i12 = s01 * s02 - s00 * s12, i22 = s00 * s11 - s01 * s01;
+                const float det = s00 * i00 + s01 * i01 + s02 * i02;
+                const cv::Vec3f coef((i00 * c0 + i01 * c1 + i02 * c2) / det, (i01 * c0 + i11 * c1 + i12 * c2) / det,
+                    (i02 * c0 + i12 * c1 + i22 * c2) / det);
+                ay[x] = coef;
+                by[x] = mp - coef[0] * m0 - coef[1] * m1 - coef[2] * m2;
+            }
+        }
+    });
+    return {a, b};
+}
+
+// The colours of one side and of the other seen near each pixel, from the
+// pixels `weight` marks on either side: from the widest window of `radii`
+// to the narrowest, each overriding the wider ones where it holds at least
+// kSupport of marked pixels. `colour` (per side, per channel) is updated in
+// place, `seen` (per side) says how much of it came from a window.
+void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weight, std::span<const int> radii,
+    std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen)
+{
+    const cv::Size size = ch[0].size();
+    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius) {
+        const std::vector<cv::Mat> sums = boxMeans(8, *radius, [&](size_t k) -> cv::Mat {
+            const cv::Mat& w = weight[k / 4];
+            return k % 4 == 0 ? w : product(ch[k % 4 - 1], w);
+        });
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y)
+                for (size_t side = 0; side < 2; ++side) {
+                    const float* w = sums[4 * side].ptr<float>(y);
+                    float* s = seen[side].ptr<float>(y);
+                    for (int x = 0; x < size.width; ++x) {
+                        const float t = std::min(1.0f, w[x] / kSupport);
+                        if (t <= 0)
+                            continue;
+                        for (size_t c = 0; c < 3; ++c) {
+                            float& into = colour[side][c].ptr<float>(y)[x];
+                            into += t * (sums[4 * side + 1 + c].ptr<float>(y)[x] / w[x] - into);
+                        }
+                        s[x] += t * (1 - s[x]);
+                    }
+                }
+        });
+    }
+}
+
+// The alpha of a pixel of `colour`: the filter's (a . colour + b, through
+// the curve), moved by `line` towards the pixel's place on the line from the
+// background's colour seen nearby to the subject's, as far as the two are
+// apart and the mixture of them explains the pixel.
+float alphaOf(
+    const cv::Vec3f& colour, const cv::Vec3f& a, float b, const cv::Vec3f& fg, const cv::Vec3f& bg, float line)
+{
+    float alpha = curve(a.dot(colour) + b);
+    if (line <= 0)
+        return alpha;
+    const cv::Vec3f apart = fg - bg;
+    const float far = apart.dot(apart);
+    const float raw = (colour - bg).dot(apart) / (far + 1e-5f);
+    const float along = std::clamp((raw - kDead) / (1 - 2 * kDead), 0.0f, 1.0f);
+    const cv::Vec3f miss = colour - bg - along * apart;
+    const float trust = far / (far + kApart) * kMiss / (kMiss + miss.dot(miss));
+    return alpha + line * trust * (along - alpha);
+}
+
+// The alpha of every pixel of the guide copy (its colour planes `ch` over
+// the model's roi) by the model so far.
+cv::Mat guideAlpha(const std::array<cv::Mat, 3>& ch, const Model& m)
+{
+    cv::Mat alpha(ch[0].size(), CV_32F);
+    cv::parallel_for_(cv::Range(0, alpha.rows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto *a = m.a.ptr<cv::Vec3f>(y), *f = m.fg.ptr<cv::Vec3f>(y), *g = m.bg.ptr<cv::Vec3f>(y);
+            const float *b = m.b.ptr<float>(y), *l = m.line.ptr<float>(y);
+            const float *c0 = ch[0].ptr<float>(y), *c1 = ch[1].ptr<float>(y), *c2 = ch[2].ptr<float>(y);
+            float* o = alpha.ptr<float>(y);
+            for (int x = 0; x < alpha.cols; ++x)
+                o[x] = alphaOf({c0[x], c1[x], c2[x]}, a[x], b[x], f[x], g[x], l[x]);
+        }
+    });
+    return alpha;
+}
+
+// The model's coefficients from those of each window (a, b): solid well
+// inside the region and clear well outside it, whatever the photo shows
+// there, then each pixel's the mean of its windows' (radius r).
+void settle(cv::Mat& a, cv::Mat& b, const cv::Mat& inner, const cv::Mat& farOut, int r, Model& m)
+{
+    a.setTo(cv::Scalar::all(0), inner);
+    b.setTo(1, inner);
+    a.setTo(cv::Scalar::all(0), farOut);
+    b.setTo(0, farOut);
+    const std::vector<cv::Mat> means = boxMeans(2, r, [&](size_t k) { return k == 0 ? a : b; });
+    m.a = means[0];
+    m.b = means[1];
+}
+
+// The subject's and the background's colours seen near each pixel of the
+// band and how far the line between them is trusted (in the band only,
+// where both sides were seen). First from the pixels the region is sure of
+// (further than kLineBand from its edge) on either side; then again from the
+// pixels that alpha calls solid or clear, in narrower windows: those lie
+// closer to the edge, where the subject's colour (a dark seam, a shadow) is
+// often not the one further inside.
+void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const cv::Mat& onRoi, Model& m)
+{
+    const cv::Size size = toEdge.size();
+    std::array<cv::Mat, 2> weight; // sure subject, sure background (0 or 1)
+    {
+        const cv::Mat sure = toEdge > kLineBand;
+        cv::Mat(sure & onRoi).convertTo(weight[0], CV_32F, 1.0 / 255);
+        cv::Mat(sure & ~onRoi).convertTo(weight[1], CV_32F, 1.0 / 255);
+    }
+    // Per side: the colour so far (the pixel's own where no window saw
+    // that side) and how much of it comes from a window.
+    std::array<std::array<cv::Mat, 3>, 2> colour;
+    std::array<cv::Mat, 2> seen;
+    for (size_t side = 0; side < 2; ++side) {
+        for (size_t c = 0; c < 3; ++c)
+            colour[side][c] = ch[c].clone();
+        seen[side] = cv::Mat::zeros(size, CV_32F);
+    }
+    gather(ch, weight, kLineRadii, colour, seen);
+    const auto trusted = [&] {
+        cv::merge(colour[0].data(), 3, m.fg);
+        cv::merge(colour[1].data(), 3, m.bg);
+        // Trusted within the band, fading over one pixel beyond it.
+        m.line.create(size, CV_32F);
+        for (int y = 0; y < size.height; ++y) {
+            const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
+            float* o = m.line.ptr<float>(y);
+            for (int x = 0; x < size.width; ++x)
+                o[x] = std::clamp(kLineBand + 1 - d[x], 0.0f, 1.0f) * s0[x] * s1[x];
+        }
+    };
+    trusted();
+    // The pixels the alpha at the guide's size calls solid or clear.
+    {
+        const cv::Mat alpha = guideAlpha(ch, m);
+        cv::Mat(alpha >= kSolid).convertTo(weight[0], CV_32F, 1.0 / 255);
+        cv::Mat(alpha <= 1 - kSolid).convertTo(weight[1], CV_32F, 1.0 / 255);
+    }
+    gather(ch, weight, kNearRadii, colour, seen);
+    trusted();
+}
+
+Model model(const cv::Mat& mid, const cv::Mat& region)
 {
     cv::Mat p;
     region.convertTo(p, CV_32F, 1.0 / 255);
     cv::resize(p, p, mid.size(), 0, 0, cv::INTER_LINEAR);
     const cv::Mat on = p >= 0.5f;
     const int r = std::max(2, std::max(mid.cols, mid.rows) / kRadiusShare);
-    const int rc = kColourWindows * r;
     // Outside the band the alpha is the region's: solid or clear.
     Model m;
     m.on = on;
-    m.colours = colours;
-    const cv::Rect roi = bandAround(on, 4 * r + 2 * rc);
+    const cv::Rect roi = bandAround(on, 6 * r);
     m.roi = roi;
     if (roi.empty())
         return m;
@@ -156,95 +366,25 @@ Model model(const cv::Mat& mid, const cv::Mat& region, bool colours)
     // (Distances rather than an erosion and a dilation by a disc: those take
     // ten times as long at this radius.)
     const cv::Mat inner = toOff > 2 * r, farOut = toOn > 2 * r;
+    // The distance to the region's edge, from either side.
+    cv::Mat toEdge = toOff + toOn;
     toOff.release();
     toOn.release();
 
-    // The colour guided filter (He, Sun, Tang): per window, alpha as a linear
-    // function of the photo's colour, fitted to the sure pixels only (a
-    // window of unsure ones only keeps the region's own value). The window
-    // sums of the weight, of p, of each colour, of each colour times p and of
-    // each pair of colours (rr, rg, rb, gg, gb, bb in channel order), all
-    // weighted.
-    constexpr std::array<std::pair<size_t, size_t>, 6> kPairs{{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}};
-    std::vector<cv::Mat> sums = boxMeans(14, r, [&](size_t k) -> cv::Mat {
-        if (k == 0)
-            return w;
-        if (k == 1)
-            return product(pr, w);
-        if (k < 5)
-            return product(ch[k - 2], w);
-        if (k < 8)
-            return product(ch[k - 5], pr, w);
-        const auto [i, j] = kPairs[k - 8];
-        return product(ch[i], ch[j], w);
-    });
+    // The colour guided filter (He, Sun, Tang), fitted to the sure pixels
+    // only (a window of unsure ones only keeps the region's own value).
+    auto [a, b] = fitLinear(ch, pr, w, r, kGuideEps);
     w.release();
-    cv::Mat a(roi.size(), CV_32FC3), b(roi.size(), CV_32F);
-    cv::parallel_for_(cv::Range(0, roi.height), [&](const cv::Range& rows) {
-        std::array<const float*, 14> s{};
-        for (int y = rows.start; y < rows.end; ++y) {
-            auto* ay = a.ptr<cv::Vec3f>(y);
-            float* by = b.ptr<float>(y);
-            for (size_t k = 0; k < s.size(); ++k)
-                s[k] = sums[k].ptr<float>(y);
-            for (int x = 0; x < roi.width; ++x) {
-                const float toMean = 1.0f / (s[0][x] + 1e-4f);
-                const float mp = s[1][x] * toMean;
-                const float m0 = s[2][x] * toMean, m1 = s[3][x] * toMean, m2 = s[4][x] * toMean;
-                const float c0 = s[5][x] * toMean - m0 * mp, c1 = s[6][x] * toMean - m1 * mp,
-                            c2 = s[7][x] * toMean - m2 * mp;
-                const float s00 = s[8][x] * toMean - m0 * m0 + kGuideEps, s01 = s[9][x] * toMean - m0 * m1,
-                            s02 = s[10][x] * toMean - m0 * m2, s11 = s[11][x] * toMean - m1 * m1 + kGuideEps,
-                            s12 = s[12][x] * toMean - m1 * m2, s22 = s[13][x] * toMean - m2 * m2 + kGuideEps;
-                // The inverse of the symmetric 3 x 3 matrix, by its cofactors.
-                const float i00 = s11 * s22 - s12 * s12, i01 = s02 * s12 - s01 * s22, i02 = s01 * s12 - s02 * s11;
-                const float i11 = s00 * s22 - s02 * s02, i12 = s01 * s02 - s00 * s12, i22 = s00 * s11 - s01 * s01;
-                const float det = s00 * i00 + s01 * i01 + s02 * i02;
-                const cv::Vec3f coef((i00 * c0 + i01 * c1 + i02 * c2) / det, (i01 * c0 + i11 * c1 + i12 * c2) / det,
-                    (i02 * c0 + i12 * c1 + i22 * c2) / det);
-                ay[x] = coef;
-                by[x] = mp - coef[0] * m0 - coef[1] * m1 - coef[2] * m2;
-            }
-        }
-    });
-    sums.clear();
-    a.setTo(cv::Scalar::all(0), inner);
-    b.setTo(1, inner);
-    a.setTo(cv::Scalar::all(0), farOut);
-    b.setTo(0, farOut);
-    {
-        const std::vector<cv::Mat> means = boxMeans(2, r, [&](size_t k) { return k == 0 ? a : b; });
-        m.a = means[0];
-        m.b = means[1];
-    }
-    if (!colours)
-        return m;
-
-    // The colours seen on either side of the edge (Forte and Pitie's blur
-    // fusion): the photo's colour weighted by the alpha, and by its rest.
-    cv::Mat alpha1(roi.size(), CV_32F);
-    for (int y = 0; y < roi.height; ++y) {
-        const auto* ay = m.a.ptr<cv::Vec3f>(y);
-        const float* by = m.b.ptr<float>(y);
-        const float *g0 = ch[0].ptr<float>(y), *g1 = ch[1].ptr<float>(y), *g2 = ch[2].ptr<float>(y);
-        float* o = alpha1.ptr<float>(y);
-        for (int x = 0; x < roi.width; ++x)
-            o[x] = curve(ay[x][0] * g0[x] + ay[x][1] * g1[x] + ay[x][2] * g2[x] + by[x]);
-    }
-    const cv::Mat rest = 1.0f - alpha1;
-    // The window sums of alpha and of its rest, then of each colour weighted by either.
-    const std::vector<cv::Mat> seen = boxMeans(8, rc, [&](size_t k) -> cv::Mat {
-        const cv::Mat& by = k % 2 ? rest : alpha1;
-        return k < 2 ? by : product(ch[(k - 2) / 2], by);
-    });
-    const cv::Mat weightIn = seen[0] + 1e-5f, weightOut = seen[1] + 1e-5f;
-    std::array<cv::Mat, 3> fg, bg;
-    for (size_t c = 0; c < 3; ++c) {
-        fg[c] = seen[2 + 2 * c] / weightIn;
-        bg[c] = seen[3 + 2 * c] / weightOut;
-    }
-    cv::merge(fg.data(), 3, m.fg);
-    cv::merge(bg.data(), 3, m.bg);
+    settle(a, b, inner, farOut, r, m);
+    // Then in the band the alpha on the line between the colours seen on
+    // either side; and the alpha at the guide's size so made carried to
+    // every pixel of the photo by a narrow guided filter of it, whose
+    // coefficients follow the photo's colours without the grain of single
+    // pixels.
+    seenColours(ch, toEdge, onRoi, m);
+    toEdge.release();
+    auto [near, offset] = fitLinear(ch, guideAlpha(ch, m), cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps);
+    settle(near, offset, inner, farOut, kCarry, m);
     return m;
 }
 
@@ -303,7 +443,7 @@ void coloursAt(const Model& m, const RowMaps& row, int x, cv::Vec3f& fg, cv::Vec
 // without a full-size copy of anything. Most of a photo is well inside or
 // well outside the subject, where the coefficients say solid or clear
 // whatever the pixel: those runs are filled without reading the colours.
-// `write(o, px, x, alpha, fg, bg)` writes one pixel of the band;
+// `write(o, px, x, alpha, colour, fg, bg)` writes one pixel of the band;
 // `fill(o, px, from, to, level)` a run of solid or clear pixels.
 template <typename Write, typename Fill>
 void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill fill)
@@ -322,7 +462,6 @@ void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill 
     for (int l = gw - 1; l >= 0; --l)
         firstPixel[static_cast<size_t>(l)]
             = std::min(firstPixel[static_cast<size_t>(l)], firstPixel[static_cast<size_t>(l) + 1]);
-    const bool colours = m.colours && !m.fg.empty();
     cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& rows) {
         const auto n = static_cast<size_t>(gw);
         RowMaps row{std::vector<cv::Vec3f>(n), std::vector<float>(n), std::vector<int>(n)};
@@ -340,21 +479,16 @@ void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill 
                     continue;
                 }
                 cv::Vec3f fgLeft, bgLeft, fgRight, bgRight;
-                if (colours) {
-                    coloursAt(m, row, l, fgLeft, bgLeft);
-                    coloursAt(m, row, static_cast<int>(right), fgRight, bgRight);
-                }
+                coloursAt(m, row, l, fgLeft, bgLeft);
+                coloursAt(m, row, static_cast<int>(right), fgRight, bgRight);
                 for (int x = from; x < to; ++x) {
                     const float w = wx[static_cast<size_t>(x)];
                     const cv::Vec3f a = row.a[left] + w * (row.a[right] - row.a[left]);
                     const float b = row.b[left] + w * (row.b[right] - row.b[left]);
                     const cv::Vec3f colour(px[4 * x] / 255.0f, px[4 * x + 1] / 255.0f, px[4 * x + 2] / 255.0f);
-                    const float alpha = curve(a.dot(colour) + b);
-                    if (colours)
-                        write(
-                            o, px, x, alpha, colour, fgLeft + w * (fgRight - fgLeft), bgLeft + w * (bgRight - bgLeft));
-                    else
-                        write(o, px, x, alpha, colour, cv::Vec3f(), cv::Vec3f());
+                    const cv::Vec3f fg = fgLeft + w * (fgRight - fgLeft), bg = bgLeft + w * (bgRight - bgLeft);
+                    const float alpha = std::clamp(a.dot(colour) + b, 0.0f, 1.0f);
+                    write(o, px, x, alpha, colour, fg, bg);
                 }
             }
         }
@@ -370,7 +504,7 @@ uchar byte(float v)
 
 void alpha(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
 {
-    const Model m = model(SubjectMatte::copyWithLongSide(bgra, kGuideLong), region, false);
+    const Model m = model(SubjectMatte::copyWithLongSide(bgra, kGuideLong), region);
     apply(
         bgra, m, out,
         [](uchar* o, const uchar*, int x, float a, const cv::Vec3f&, const cv::Vec3f&, const cv::Vec3f&) {
@@ -383,7 +517,7 @@ void alpha(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
 
 void cutOut(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out)
 {
-    const Model m = model(SubjectMatte::copyWithLongSide(bgra, kGuideLong), region, true);
+    const Model m = model(SubjectMatte::copyWithLongSide(bgra, kGuideLong), region);
     apply(
         bgra, m, out,
         [](uchar* o, const uchar* px, int x, float a, const cv::Vec3f& colour, const cv::Vec3f& fg,

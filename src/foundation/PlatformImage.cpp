@@ -43,6 +43,19 @@ QImageReader* prepared(QImageReader& reader)
     return &reader;
 }
 
+// A reader over bytes in memory, prepared as every decode here is.
+struct MemoryReader {
+    explicit MemoryReader(const QByteArray& data)
+    {
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        prepared(reader);
+    }
+    QBuffer buffer;
+    QImageReader reader;
+};
+
 std::optional<QImage> readFrom(QImageReader& reader)
 {
     QImage image;
@@ -98,11 +111,8 @@ std::optional<QImage> from(const QByteArray& data)
         return std::nullopt;
     if (HeifDecoder::canDecode(data))
         return HeifDecoder::decode(data, kMaxDecodedBytes);
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readFrom(*prepared(reader));
+    MemoryReader memory(data);
+    return readFrom(memory.reader);
 }
 
 QSizeF pixelSize(const QImage& image)
@@ -199,11 +209,8 @@ std::optional<QImage> thumbnail(const QByteArray& data, double targetSize)
             return std::nullopt;
         return resizedForThumbnail(*full, targetSize);
     }
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    prepared(reader);
+    MemoryReader memory(data);
+    QImageReader& reader = memory.reader;
     // The stored size, before the orientation turns it; the longer side is the same either way.
     const QSize stored = reader.size();
     if (stored.isEmpty())
@@ -237,6 +244,34 @@ std::optional<QImage> atMost(const QByteArray& data, int maxSide)
     if (std::max(size->width(), size->height()) <= maxSide)
         return from(data);
     return thumbnail(data, maxSide);
+}
+
+std::optional<QImage> at(const QByteArray& data, QSize size)
+{
+    if (data.isEmpty())
+        return std::nullopt;
+    if (size.isEmpty())
+        return from(data);
+    const auto scaled = [size](const std::optional<QImage>& image) -> std::optional<QImage> {
+        if (!image)
+            return std::nullopt;
+        if (image->width() <= size.width() || image->height() <= size.height())
+            return image;
+        return hasPalette(image->format()) ? resizedForThumbnail(*image, std::max(size.width(), size.height()))
+                                           : image->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    if (HeifDecoder::canDecode(data))
+        return scaled(from(data));
+    MemoryReader memory(data);
+    QImageReader& reader = memory.reader;
+    // The reader's scaled size is before the orientation turns the picture.
+    const QSize stored = reader.size();
+    const QSize wanted = reader.transformation() & QImageIOHandler::TransformationRotate90 ? size.transposed() : size;
+    if (stored.isEmpty() || stored.width() <= wanted.width() || stored.height() <= wanted.height()
+        || hasPalette(reader.imageFormat()))
+        return scaled(readFrom(reader));
+    reader.setScaledSize(wanted);
+    return readFrom(reader);
 }
 
 } // namespace PlatformImage

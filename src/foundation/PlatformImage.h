@@ -63,4 +63,11 @@ std::optional<QImage> thumbnail(const QByteArray& data, double targetSize);
 /// decoded straight at the reduced size, a smaller one as it is (never enlarged).
 std::optional<QImage> atMost(const QByteArray& data, int maxSide);
 
+/// The picture at `size` (upright; the caller keeps the picture's aspect),
+/// decoded straight at it where the reader can (a JPEG is scaled as its rows
+/// are decoded, never held whole) and at full quality, for pictures that are
+/// made again at a smaller size; one that is not larger than `size` as it is
+/// (never enlarged).
+std::optional<QImage> at(const QByteArray& data, QSize size);
+
 } // namespace PlatformImage

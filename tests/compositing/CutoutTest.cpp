@@ -403,8 +403,15 @@ TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
     double length = 0;
     for (const auto& outline : outlines)
         length += cv::arcLength(outline, true);
+    // The scene's people are small cut-outs enlarged about nine times, so
+    // their own edge is about 17 px wide: the cut-out's is no wider than a
+    // quarter more (a blur widened to soften it, or grain and texture beside
+    // the edge taken for a mixture, swell it). Hard edges stay hard: see
+    // SubjectEdge.ASoftEdgeIsRecoveredAndAHardOneKeptHard.
     const double band = cv::countNonZero((alpha > 12) & (alpha < 243));
-    EXPECT_LE(band / length, 12.0) << "mean width of the transition, px";
+    const double own = cv::countNonZero((c.made.truth > 12) & (c.made.truth < 243));
+    std::printf("mean width of the transition %.1f px, of the people's own %.1f px\n", band / length, own / length);
+    EXPECT_LE(band / length, 1.25 * own / length) << "mean width of the transition, px";
 
     // Nothing kept in a ring from 40 to 160 px outside the person.
     cv::Mat outside;

@@ -2,13 +2,17 @@
 #include "SegmentationTestSupport.h"
 
 #include "compositing/BackgroundRemover.h"
+#include "compositing/OnnxFile.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPolygon>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace segmentationtest;
@@ -113,4 +117,32 @@ TEST(SegmentationModel, FindsThePastedAstronautOnTextures)
         QPainter(&scene).drawImage(0, 0, pasted);
         EXPECT_GE(iou(model().probabilities(scene), expected), 0.75) << name;
     }
+}
+
+// Two passes at once run on two copies of the network; the second copy is
+// read from the file again (its bytes are not held) and must be the network
+// tried, giving what the first gives.
+TEST(SegmentationModel, ASecondCopyOfTheNetworkGivesWhatTheFirstGives)
+{
+    const int threads = cv::getNumThreads();
+    cv::setNumThreads(std::max(threads, 2)); // the pool makes a second copy only where threads run at once
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("selfie.onnx"));
+    ASSERT_TRUE(QFile::copy(modelPath(), path));
+    auto pool = OnnxFile::pooled(path, QStringLiteral("the model"), [](cv::dnn::Net&) { return true; });
+    cv::setNumThreads(threads);
+    ASSERT_TRUE(pool) << pool.error().toStdString();
+    const QImage astronaut = fixture(QStringLiteral("astronaut")).convertToFormat(QImage::Format_RGB888);
+    const cv::Mat rgb(astronaut.height(), astronaut.width(), CV_8UC3, const_cast<uchar*>(astronaut.constBits()),
+        static_cast<size_t>(astronaut.bytesPerLine()));
+    const auto run = [&](cv::dnn::Net& net) {
+        net.setInput(cv::dnn::blobFromImage(rgb, 1.0 / 255.0));
+        return net.forward().clone();
+    };
+    OnnxFile::Pool::Lease first = (*pool)->take();
+    const cv::Mat expected = run(first.net());
+    OnnxFile::Pool::Lease second = (*pool)->take(); // the first is still held: a copy of its own
+    const cv::Mat got = run(second.net());
+    ASSERT_EQ(got.total(), expected.total());
+    EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0);
 }

@@ -71,6 +71,16 @@ TEST_P(Orientation, DecodesUpright)
     ASSERT_TRUE(thumb.has_value());
     EXPECT_EQ(thumb->size(), c.size.scaled(100, 100, Qt::KeepAspectRatio));
     EXPECT_TRUE(cornersAre(*thumb, c.corners));
+
+    // Decoded straight at an upright size, too; never enlarged.
+    const auto smaller = PlatformImage::at(bytes, c.size * 3 / 5);
+    ASSERT_TRUE(smaller.has_value());
+    EXPECT_EQ(smaller->size(), c.size * 3 / 5);
+    EXPECT_TRUE(cornersAre(*smaller, c.corners));
+    const auto whole = PlatformImage::at(bytes, c.size * 2);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->size(), c.size);
+    EXPECT_TRUE(cornersAre(*whole, c.corners));
 }
 
 INSTANTIATE_TEST_SUITE_P(ExifEntries, Orientation,
@@ -111,6 +121,9 @@ TEST(PlatformImage, AHeicsSizeIsReadFromItsHeaderAndItIsDecodedAtMostAsLargeAsAs
         const auto image = PlatformImage::atMost(bytes, c.side);
         ASSERT_TRUE(image) << c.side;
         EXPECT_EQ(image->size(), c.size) << c.side;
+        const auto at = PlatformImage::at(bytes, QSize(c.side, c.side * 3 / 4));
+        ASSERT_TRUE(at) << c.side;
+        EXPECT_EQ(at->size(), c.size) << c.side;
     }
     EXPECT_FALSE(PlatformImage::uprightSize(bytes.left(300)));
 }
@@ -249,6 +262,14 @@ TEST(PlatformImage, APalettePictureKeepsItsColoursInItsThumbnail)
             EXPECT_EQ(thumb->pixelColor(thumb->width() / 4, y), QColor(200, 30, 30)) << side << " row " << y;
             EXPECT_EQ(thumb->pixelColor(thumb->width() * 3 / 4, y).alpha(), 0) << side << " row " << y;
         }
+    }
+    // Decoded at a size for a picture made again from it, the same.
+    const auto at = PlatformImage::at(bytes, QSize(150, 100));
+    ASSERT_TRUE(at);
+    ASSERT_EQ(at->size(), QSize(150, 100));
+    for (int y = 0; y < at->height(); ++y) {
+        EXPECT_EQ(at->pixelColor(at->width() / 4, y), QColor(200, 30, 30)) << "row " << y;
+        EXPECT_EQ(at->pixelColor(at->width() * 3 / 4, y).alpha(), 0) << "row " << y;
     }
 }
 

@@ -1,0 +1,135 @@
+// The cut-out's edge at 24 MP against a known alpha: a subject of one
+// photograph's colours mixed onto another photograph (I = aF + (1 - a)B,
+// with sensor grain), cut along a region decided on a coarse copy, as the
+// screen's Save cuts along the preview's region.
+#include "CutoutScenes.h"
+
+#include "compositing/BackgroundRemover.h"
+
+#include <QImage>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString kSources = QStringLiteral(QUORVEX_CUTOUT_DIR);
+
+QImage photo(const QString& name, QSize size)
+{
+    const QImage image = QImage(kSources + QLatin1Char('/') + name)
+                             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(image.isNull()) << name.toStdString();
+    return image;
+}
+
+const cv::Point kSoft(1600, 2000), kHard(4400, 2000);
+constexpr int kRadius = 1100;
+
+struct Scene {
+    QImage photo; // 6000 x 4000
+    cv::Mat truth; // CV_8U
+};
+
+// Two discs of the pier's colours on the forest: the left one's outline a
+// soft ramp `softWidth` pixels wide (a blurred edge, loose hair from afar),
+// the right one's hard (a sharp shoulder).
+Scene discs(float softWidth)
+{
+    const QSize size(6000, 4000);
+    const QImage front = photo(QStringLiteral("coldripple.jpg"), size);
+    Scene scene{photo(QStringLiteral("path.jpg"), size), cv::Mat(size.height(), size.width(), CV_8U)};
+    cv::RNG rng(58);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(scene.photo.scanLine(y));
+        const auto* over = reinterpret_cast<const QRgb*>(front.constScanLine(y));
+        auto* truth = scene.truth.ptr<uchar>(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const auto toOutline = [&](cv::Point centre) {
+                return static_cast<float>(std::hypot(x - centre.x, y - centre.y)) - static_cast<float>(kRadius);
+            };
+            const float a = std::max(std::clamp(0.5f - toOutline(kSoft) / softWidth, 0.0f, 1.0f),
+                std::clamp(0.5f - toOutline(kHard), 0.0f, 1.0f));
+            const float grain = static_cast<float>(rng.gaussian(2.5));
+            const auto mix = [&](int f, int b) {
+                return std::clamp(static_cast<int>(std::lround(a * f + (1 - a) * b + grain)), 0, 255);
+            };
+            line[x] = qRgb(mix(qRed(over[x]), qRed(line[x])), mix(qGreen(over[x]), qGreen(line[x])),
+                mix(qBlue(over[x]), qBlue(line[x])));
+            truth[x] = static_cast<uchar>(std::lround(255 * a));
+        }
+    }
+    return scene;
+}
+
+// The region as the remover decides it: on a copy of 1536 pixels, its edge
+// where the coarse copy's alpha crosses a half, grown by `grownBy` pixels of
+// that copy (a decided edge lies a pixel or two off the photo's).
+QImage regionOf(const cv::Mat& truth, int grownBy)
+{
+    cv::Mat small;
+    cv::resize(truth, small, cv::Size(1536, 1024), 0, 0, cv::INTER_AREA);
+    cv::Mat on = small >= 128;
+    if (grownBy != 0) {
+        const int side = 2 * std::abs(grownBy) + 1;
+        const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {side, side});
+        if (grownBy > 0)
+            cv::dilate(on, on, disc);
+        else
+            cv::erode(on, on, disc);
+    }
+    QImage region(on.cols, on.rows, QImage::Format_Grayscale8);
+    for (int y = 0; y < on.rows; ++y)
+        std::copy_n(on.ptr<uchar>(y), on.cols, region.scanLine(y));
+    return region;
+}
+
+} // namespace
+
+// A soft edge keeps the photo's own softness, and a hard one stays hard, in
+// one photo: a widened blur cannot give both (the hard edge swells), a cut
+// through a hard curve neither (the soft edge becomes a step: its error
+// within the ramp was 0.17 and 0.18).
+TEST(SubjectEdge, ASoftEdgeIsRecoveredAndAHardOneKeptHard)
+{
+    const struct {
+        float softWidth;
+        std::vector<int> grownBy;
+        double softError; // at most, within the ramp
+    } cases[] = {{24, {0, 1, -1}, 0.1}, {40, {0}, 0.13}};
+    for (const auto& [softWidth, grownBys, maxSoftError] : cases) {
+        const Scene scene = discs(softWidth);
+        ASSERT_FALSE(scene.photo.isNull());
+        for (const int grownBy : grownBys) {
+            const auto cut = BackgroundRemover::cutOut(scene.photo, regionOf(scene.truth, grownBy));
+            ASSERT_TRUE(cut.has_value()) << cut.error().message().toStdString();
+            const cv::Mat alpha = cutoutscenes::alphaOf(*cut);
+            cv::Mat diff;
+            cv::absdiff(alpha, scene.truth, diff);
+            // Within 40 px of either disc's outline.
+            cv::Mat softBand = cv::Mat::zeros(alpha.size(), CV_8U), hardBand = softBand.clone();
+            cv::circle(softBand, kSoft, kRadius, cv::Scalar(255), 80);
+            cv::circle(hardBand, kHard, kRadius, cv::Scalar(255), 80);
+
+            // The soft disc's ramp: alpha as the photo mixed it.
+            const cv::Mat ramp = softBand & (scene.truth >= 13) & (scene.truth <= 242);
+            const double softError = cv::mean(diff, ramp)[0] / 255.0;
+            // The hard disc: its transition about as narrow as its outline, the
+            // alpha right around it.
+            const double transition = cv::countNonZero(hardBand & (alpha > 12) & (alpha < 243)) / (2 * CV_PI * kRadius);
+            const double hardError = cv::mean(diff, hardBand)[0] / 255.0;
+            std::printf("ramp %.0f px, region grown by %d: soft error %.3f, hard transition %.1f px, hard error %.3f\n",
+                softWidth, grownBy, softError, transition, hardError);
+            EXPECT_LE(softError, maxSoftError) << softWidth << " px ramp, region grown by " << grownBy;
+            EXPECT_LE(transition, 12.0) << softWidth << " px ramp, region grown by " << grownBy;
+            EXPECT_LE(hardError, 0.04) << softWidth << " px ramp, region grown by " << grownBy;
+        }
+    }
+}
