@@ -651,7 +651,7 @@ struct Growth {
     float peelBelow;
 };
 // Far more often: this many times.
-constexpr double kPeelRatio = 2.0;
+constexpr double kPeelRatio = 4.0;
 // A close-up's subject fills the frame: what the frame cuts of it may be as
 // large as the rest.
 constexpr Growth kCloseUpGrowth{0.3f, 0.15f, 0.0, 0.0f};

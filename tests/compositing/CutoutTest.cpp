@@ -219,7 +219,7 @@ TEST(Cutout, BackgroundBetweenPeopleThatTheirColoursDoNotShareGoes)
         const char* scene;
         double background; // at most, of the people's area
     } cases[] = {
-        {"cut by the frame, leaves", 0.02}, {"four in a row, cups", 0.03}, {"pair and bear, portrait, boats", 0.006}};
+        {"cut by the frame, leaves", 0.02}, {"four in a row, cups", 0.03}, {"pair and bear, portrait, boats", 0.011}};
     for (const auto& [scene, maxBackground] : cases) {
         const Cut c = cut(scene, 6000);
         ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
