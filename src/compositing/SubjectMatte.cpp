@@ -646,18 +646,27 @@ struct Growth {
     float halfSure; // from here the map's pixels may join
     float sureBackground; // up to here the background's colours are learnt
     double depth; // the farthest a pixel may lie from the sure part, of the map's short side (0: no limit)
+    // Below this the decided part's pixels whose colours are far more often
+    // the background's than the person's are background (0: none are).
+    float peelBelow;
 };
+// Far more often: this many times.
+constexpr double kPeelRatio = 4.0;
 // A close-up's subject fills the frame: what the frame cuts of it may be as
 // large as the rest.
-constexpr Growth kCloseUpGrowth{0.3f, 0.15f, 0.0};
+constexpr Growth kCloseUpGrowth{0.3f, 0.15f, 0.0, 0.0f};
 // Beside people standing in a scene lie animals and objects that the views
 // half see as well: only what the views are surer of, from colours learnt
 // from more of the background around them, and only next to the sure part
-// (what hangs from a body), never across a large animal behind them.
-constexpr Growth kSceneGrowth{0.35f, 0.3f, 0.024};
+// (what hangs from a body), never across a large animal behind them. And
+// the background between people and beside them that the views take for a
+// part of them (the leaves between a head and its tank, a cup between two
+// people) goes where they are not sure and its colours are the background's.
+constexpr Growth kSceneGrowth{0.35f, 0.3f, 0.024, 0.7f};
 
 // `map` with its half-sure pixels in the people's boxes that the person's
-// colours join to its sure part raised to one half.
+// colours join to its sure part raised to one half, and the unsure part of
+// the background's colours cleared first.
 void growThroughPersonColours(
     cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people, const Growth& growth)
 {
@@ -705,6 +714,15 @@ void growThroughPersonColours(
         const size_t b = binOf(i);
         return (person[b] + 0.5) / (personCount + 1) > (background[b] + 0.5) / (backgroundCount + 1);
     };
+    std::erase_if(queue, [&](int i) {
+        const size_t b = binOf(i);
+        if (at(i) >= growth.peelBelow
+            || (background[b] + 0.5) / (backgroundCount + 1) <= kPeelRatio * (person[b] + 0.5) / (personCount + 1))
+            return false;
+        map.ptr<float>(i / w)[i % w] = 0.0f;
+        steps[static_cast<size_t>(i)] = 0;
+        return true;
+    });
     for (size_t q = 0; q < queue.size(); ++q) {
         const int i = queue[q];
         if (steps[static_cast<size_t>(i)] > farthest)

@@ -208,6 +208,28 @@ TEST(Cutout, TanksOnBacksInARowAreKept)
     EXPECT_LE(f.background, 0.045);
 }
 
+// The background between people and beside them that the views take for a
+// part of them, where they are unsure and its colours are the background's:
+// autumn leaves between a head and its tank, a cup beside a leg, the boats
+// between two people (they came to 0.051, 0.038 and 0.014 of the people's
+// area). It goes; the people stay whole.
+TEST(Cutout, BackgroundBetweenPeopleThatTheirColoursDoNotShareGoes)
+{
+    const struct {
+        const char* scene;
+        double background; // at most, of the people's area
+    } cases[] = {
+        {"cut by the frame, leaves", 0.02}, {"four in a row, cups", 0.03}, {"pair and bear, portrait, boats", 0.011}};
+    for (const auto& [scene, maxBackground] : cases) {
+        const Cut c = cut(scene, 6000);
+        ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+        EXPECT_LE(cutoutscenes::measure(c.made, alpha).background, maxBackground) << scene;
+        for (const cutoutscenes::Person& person : c.made.people)
+            EXPECT_GE(keptOf(alpha, person), 0.9) << scene << ": person at x " << person.box.left();
+    }
+}
+
 TEST(Cutout, ObjectsAndAnimalsAloneAreNoSubject)
 {
     for (const char* scene : {"no person: drum kit and cello", "no person: bear and memorial"}) {
