@@ -679,6 +679,76 @@ constexpr double kStoppedShare = 0.25;
 // Leaving the boxes: this share of what it goes on through lies outside them.
 constexpr double kOutsideShare = 0.1;
 
+// A blob of background that every view is sure of beside a person standing in
+// a scene (the rim of a cup beside a walker's legs, which the pose model takes
+// for a part of the stride): reached from outside the decided part through pixels whose
+// colours are more than this many times as often the background's near the
+// people as the person's, and at least as large as a region may be.
+constexpr double kBlobRatio = 2.0;
+// Dark colours say nothing of whose they are (the shadows of folds, tanks and
+// boots against dark ground): they are never peeled so.
+constexpr int kBlobDarkest = 96;
+// Pixels of the map kept between a blob and what stays.
+constexpr int kBlobMargin = 1;
+
+// `map` with the blobs of background `backgroundColour` finds at the outline
+// of its decided part cleared; their pixels leave the decided part's `queue`
+// and `steps`.
+void peelBackgroundBlobs(cv::Mat& map, const cv::Mat& bgr, std::vector<int>& steps, std::vector<int>& queue,
+    const std::function<bool(int)>& backgroundColour)
+{
+    const int w = map.cols, h = map.rows;
+    const auto peelable = [&](int i) {
+        const cv::Vec3b c = bgr.at<cv::Vec3b>(i / w, i % w);
+        return std::max({c[0], c[1], c[2]}) >= kBlobDarkest && backgroundColour(i);
+    };
+    cv::Mat blob = cv::Mat::zeros(map.size(), CV_8U);
+    std::vector<int> peel;
+    for (const int i : queue) {
+        const int x = i % w;
+        for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1})
+            if (j >= 0 && steps[static_cast<size_t>(j)] == 0) {
+                if (peelable(i)) {
+                    blob.data[i] = 255;
+                    peel.push_back(i);
+                }
+                break;
+            }
+    }
+    for (size_t q = 0; q < peel.size(); ++q) {
+        const int i = peel[q];
+        const int x = i % w;
+        for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1})
+            if (j >= 0 && !blob.data[j] && steps[static_cast<size_t>(j)] > 0 && peelable(j)) {
+                blob.data[j] = 255;
+                peel.push_back(j);
+            }
+    }
+    if (peel.empty())
+        return;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(blob, labels, stats, centroids, 4, CV_32S);
+    const double minArea = kMinRegionShare * static_cast<double>(map.total());
+    std::vector<bool> large(static_cast<size_t>(count), false);
+    for (int c = 1; c < count; ++c)
+        large[static_cast<size_t>(c)] = stats.at<int>(c, cv::CC_STAT_AREA) >= minArea;
+    std::erase_if(peel, [&](int i) { return !large[static_cast<size_t>(labels.ptr<int>(i / w)[i % w])]; });
+    // The pixels next to what stays are left for the edge to decide: the
+    // rim of a leg is as light as the cup beside it.
+    cv::Mat stays = cv::Mat::zeros(map.size(), CV_8U);
+    for (const int i : queue)
+        stays.data[i] = 255;
+    for (const int i : peel)
+        stays.data[i] = 0;
+    cv::dilate(stays, stays, cv::getStructuringElement(cv::MORPH_CROSS, {3, 3}), {-1, -1}, kBlobMargin);
+    for (const int i : peel)
+        if (!stays.data[i]) {
+            map.ptr<float>(i / w)[i % w] = 0.0f;
+            steps[static_cast<size_t>(i)] = 0;
+        }
+    std::erase_if(queue, [&](int i) { return steps[static_cast<size_t>(i)] == 0; });
+}
+
 // `map` with its half-sure pixels in the people's boxes that the person's
 // colours join to its sure part raised to one half, and the unsure part of
 // the background's colours cleared first.
@@ -729,15 +799,19 @@ void growThroughPersonColours(
         const size_t b = binOf(i);
         return (person[b] + 0.5) / (personCount + 1) > (background[b] + 0.5) / (backgroundCount + 1);
     };
-    std::erase_if(queue, [&](int i) {
+    const auto moreOftenBackground = [&](int i, double times) {
         const size_t b = binOf(i);
-        if (at(i) >= growth.peelBelow
-            || (background[b] + 0.5) / (backgroundCount + 1) <= kPeelRatio * (person[b] + 0.5) / (personCount + 1))
+        return (background[b] + 0.5) / (backgroundCount + 1) > times * (person[b] + 0.5) / (personCount + 1);
+    };
+    std::erase_if(queue, [&](int i) {
+        if (at(i) >= growth.peelBelow || !moreOftenBackground(i, kPeelRatio))
             return false;
         map.ptr<float>(i / w)[i % w] = 0.0f;
         steps[static_cast<size_t>(i)] = 0;
         return true;
     });
+    if (growth.peelBelow > 0)
+        peelBackgroundBlobs(map, bgr, steps, queue, [&](int i) { return moreOftenBackground(i, kBlobRatio); });
     // From the pixels queued from `from` on, those the growth joins (the
     // steps from the decided part at most `limit`, only near the people
     // with `nearOnly`); the map is raised once the growth is decided.

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -209,23 +210,49 @@ TEST(Cutout, TanksOnBacksInARowAreKept)
     EXPECT_LE(f.background, 0.045);
 }
 
+namespace {
+
+// The largest connected piece of background kept (alpha at least one half,
+// farther than the edge band from every person), of the people's area: one
+// blob a customer sees, however small the background kept over the scene.
+double largestBlob(const cutoutscenes::Made& made, const cv::Mat& alpha)
+{
+    cv::Mat off, distance;
+    cv::compare(made.truth, 128, off, cv::CMP_LT);
+    cv::distanceTransform(off, distance, cv::DIST_L2, 3);
+    const cv::Mat kept = (alpha >= 128) & (distance > cutoutscenes::kEdgeBand);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(kept, labels, stats, centroids, 8, CV_32S);
+    int largest = 0;
+    for (int i = 1; i < count; ++i)
+        largest = std::max(largest, stats.at<int>(i, cv::CC_STAT_AREA));
+    return largest / (cv::sum(made.truth)[0] / 255.0);
+}
+
+} // namespace
+
 // The background between people and beside them that the views take for a
 // part of them, where they are unsure and its colours are the background's:
 // autumn leaves between a head and its tank, a cup beside a leg, the boats
 // between two people (they came to 0.051, 0.038 and 0.014 of the people's
-// area). It goes; the people stay whole.
+// area). It goes; the people stay whole. Where every view is sure of it (the
+// rim of a cup beside a walker's legs, taken for a part of the stride: a
+// half-disc of 0.022 of the people's area; a patch of leaves of 0.004) it
+// goes too when its colours are the background's.
 TEST(Cutout, BackgroundBetweenPeopleThatTheirColoursDoNotShareGoes)
 {
     const struct {
         const char* scene;
         double background; // at most, of the people's area
-    } cases[] = {
-        {"cut by the frame, leaves", 0.02}, {"four in a row, cups", 0.03}, {"pair and bear, portrait, boats", 0.011}};
-    for (const auto& [scene, maxBackground] : cases) {
+        double blob; // the largest piece of it, at most, of the people's area
+    } cases[] = {{"cut by the frame, leaves", 0.02, 0.003}, {"four in a row, cups", 0.03, 0.005},
+        {"pair and bear, portrait, boats", 0.011, 0.006}};
+    for (const auto& [scene, maxBackground, maxBlob] : cases) {
         const Cut c = cut(scene, 6000);
         ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
         const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
         EXPECT_LE(cutoutscenes::measure(c.made, alpha).background, maxBackground) << scene;
+        EXPECT_LE(largestBlob(c.made, alpha), maxBlob) << scene;
         for (const cutoutscenes::Person& person : c.made.people)
             EXPECT_GE(keptOf(alpha, person), 0.9) << scene << ": person at x " << person.box.left();
     }
