@@ -90,6 +90,12 @@ Pool::Lease Pool::take()
     return Lease(*this, std::move(net));
 }
 
+void Pool::allow(int copies)
+{
+    const std::lock_guard lock(m_mutex);
+    m_limit = std::max(m_made, std::clamp(cv::getNumThreads(), 1, copies));
+}
+
 std::expected<std::unique_ptr<Pool>, QString> pooled(
     const QString& path, const QString& what, const std::function<bool(cv::dnn::Net&)>& check)
 {
