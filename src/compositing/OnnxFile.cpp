@@ -14,7 +14,8 @@ namespace {
 // Copies of one network that run at once, at most (each holds its weights
 // and buffers: 15 MB for the person detector, the three networks together
 // about 85 MB at their peak). Two: the compositing screen's cut-outs stay
-// within their memory, at some speed on a machine with many idle cores.
+// within their memory, at some speed on a machine with many idle cores
+// (a network may allow itself more: Pool::allow).
 constexpr int kMaxCopies = 2;
 
 constexpr auto kDigest = QCryptographicHash::Sha256;
