@@ -5,6 +5,7 @@
 #include "SegmentationTestSupport.h"
 
 #include "compositing/BackgroundRemover.h"
+#include "simulated/SimulatedPicture.h"
 
 #include <QColorSpace>
 #include <QImage>
@@ -506,4 +507,30 @@ TEST(Cutout, TheEdgeCarriesNoFringeOfTheOldBackground)
         allMixed += mixed;
     }
     EXPECT_LE(allOurs, 0.7 * allMixed);
+}
+
+// What a person holds is kept whole or not at all: the simulated camera's
+// portrait holds a black helmet at the frame's bottom, against a black stand
+// behind it, whose black the neck ring shares.
+TEST(Cutout, AHeldHelmetIsKeptWholeOrNotAtAll)
+{
+    const QSize size(3000, 2000);
+    const QImage photo = QImage::fromData(
+        SimulatedPicture::photo(size, 3, QDateTime(QDate(2026, 12, 28), QTime(4, 8)), QStringLiteral("Canon EOS 60D")));
+    ASSERT_FALSE(photo.isNull());
+    const auto result = BackgroundRemover::removeBackground(photo, modelPath());
+    ASSERT_TRUE(result.has_value());
+    const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+    // The portrait's square between the caption and the bars; the helmet's
+    // black within it (centre and radius in the 256 px portrait).
+    const double side = size.height() * 3 / 5, scale = side / 256.0;
+    const cv::Point centre(
+        static_cast<int>((size.width() - side) / 2 + 194 * scale), static_cast<int>(size.height() / 5 + 215 * scale));
+    cv::Mat disc = cv::Mat::zeros(alpha.size(), CV_8U);
+    cv::circle(disc, centre, static_cast<int>(52 * scale), 255, cv::FILLED);
+    cv::Mat kept;
+    cv::compare(alpha, 128, kept, cv::CMP_GE);
+    const double share = cv::countNonZero(kept & disc) / static_cast<double>(cv::countNonZero(disc));
+    std::printf("helmet kept: %.3f\n", share);
+    EXPECT_TRUE(share <= 0.15 || share >= 0.85) << share;
 }
