@@ -55,9 +55,16 @@ constexpr float kMiss = 0.003f;
 // texture of a background or a suit, not a mixture.
 constexpr float kDead = 0.1f;
 // The alpha at the guide's size is carried to the photo's pixels by a guided
-// filter of this radius (guide pixels) and regularisation.
-constexpr int kCarry = 2;
+// filter of this radius (guide pixels) and regularisation: its windows (about
+// 65 pixels across at 24 MP) hold a whole soft ramp and both its ends, so the
+// photo's colours give the ramp's shape (narrower ones steepened and wobbled
+// it).
+constexpr int kCarry = 5;
 constexpr float kCarryEps = 1e-4f;
+// Where the alpha at the guide's size is this close to solid or clear, so is
+// every photo pixel it stands for: the carried coefficients would read the
+// grain and texture of a suit or a wall next to a ramp as a mixture.
+constexpr float kSnap = 0.01f;
 
 // The decided region's edge is this close to the photo's at the guide's
 // size (the region is decided on a coarser copy): within it the region is
@@ -75,7 +82,7 @@ cv::Mat boxMean(const cv::Mat& m, int r)
 // The window means of the maps `make(k)` gives, k below `count`, a few at
 // once: each box filter runs on one core, and a few keep the maps being made
 // beside those done within the memory the edge was given.
-constexpr int kAtOnce = 4;
+constexpr int kAtOnce = 8;
 
 std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size_t)>& make)
 {
@@ -117,6 +124,7 @@ struct Model {
     cv::Mat b; // CV_32F over roi
     cv::Mat fg, bg; // CV_32FC3 over roi
     cv::Mat line; // CV_32F over roi: 0 (the filter's alpha) to 1 (the line's, where its colours are apart)
+    cv::Mat alpha; // CV_32F over roi: the alpha at the guide's size
 };
 
 // Where the band lies in `on` (the decided region at the guide's size),
@@ -195,15 +203,17 @@ void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weig
     std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen)
 {
     const cv::Size size = ch[0].size();
-    // One side at a time: the window sums of one side held at once.
-    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius)
-        for (size_t side = 0; side < 2; ++side) {
-            const cv::Mat& weightOf = weight[side];
-            const std::vector<cv::Mat> sums = boxMeans(
-                4, *radius, [&](size_t k) -> cv::Mat { return k == 0 ? weightOf : product(ch[k - 1], weightOf); });
-            cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+    // Both sides at once: the window sums of each side (the weight, then
+    // the weighted colours) side by side.
+    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius) {
+        const std::vector<cv::Mat> sums = boxMeans(8, *radius, [&](size_t k) -> cv::Mat {
+            const cv::Mat& weightOf = weight[k / 4];
+            return k % 4 == 0 ? weightOf : product(ch[k % 4 - 1], weightOf);
+        });
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+            for (size_t side = 0; side < 2; ++side)
                 for (int y = rows.start; y < rows.end; ++y) {
-                    const float* w = sums[0].ptr<float>(y);
+                    const float* w = sums[4 * side].ptr<float>(y);
                     float* s = seen[side].ptr<float>(y);
                     for (int x = 0; x < size.width; ++x) {
                         const float t = std::min(1.0f, w[x] / kSupport);
@@ -211,13 +221,13 @@ void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weig
                             continue;
                         for (size_t c = 0; c < 3; ++c) {
                             float& into = colour[side][c].ptr<float>(y)[x];
-                            into += t * (sums[1 + c].ptr<float>(y)[x] / w[x] - into);
+                            into += t * (sums[4 * side + 1 + c].ptr<float>(y)[x] / w[x] - into);
                         }
                         s[x] += t * (1 - s[x]);
                     }
                 }
-            });
-        }
+        });
+    }
 }
 
 // The alpha of a pixel of `colour`: the filter's (a . colour + b, through
@@ -302,12 +312,14 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
         cv::merge(colour[1].data(), 3, m.bg);
         // Trusted within the band, fading over one pixel beyond it.
         m.line.create(size, CV_32F);
-        for (int y = 0; y < size.height; ++y) {
-            const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
-            float* o = m.line.ptr<float>(y);
-            for (int x = 0; x < size.width; ++x)
-                o[x] = std::clamp(kLineBand + 1 - d[x], 0.0f, 1.0f) * s0[x] * s1[x];
-        }
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
+                float* o = m.line.ptr<float>(y);
+                for (int x = 0; x < size.width; ++x)
+                    o[x] = std::clamp(kLineBand + 1 - d[x], 0.0f, 1.0f) * s0[x] * s1[x];
+            }
+        });
     };
     trusted();
     // The pixels the alpha at the guide's size calls solid or clear (the
@@ -387,7 +399,8 @@ Model model(const cv::Mat& mid, const cv::Mat& region)
     // pixels.
     seenColours(ch, toEdge, onRoi, m);
     toEdge.release();
-    auto [near, offset] = fitLinear(ch, guideAlpha(ch, m), cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps);
+    m.alpha = guideAlpha(ch, m);
+    auto [near, offset] = fitLinear(ch, m.alpha, cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps);
     settle(near, offset, inner, farOut, kCarry, m);
     return m;
 }
@@ -432,15 +445,21 @@ void rowAt(const Model& m, int y, int height, RowMaps& row)
     }
 }
 
-// The colours seen inside and outside at guide column x of the row.
+// The colours seen inside and outside at guide column x of the row, and
+// the alpha there at the guide's size.
 // (Only in the band, which lies inside the model's roi.)
-void coloursAt(const Model& m, const RowMaps& row, int x, cv::Vec3f& fg, cv::Vec3f& bg)
+struct Seen {
+    cv::Vec3f fg, bg;
+    float alpha = 0;
+};
+
+Seen seenAt(const Model& m, const RowMaps& row, int x)
 {
     const int y0 = row.y0 - m.roi.y, y1 = row.y1 - m.roi.y, at = x - m.roi.x;
     const cv::Vec3f f0 = m.fg.at<cv::Vec3f>(y0, at), f1 = m.fg.at<cv::Vec3f>(y1, at);
     const cv::Vec3f g0 = m.bg.at<cv::Vec3f>(y0, at), g1 = m.bg.at<cv::Vec3f>(y1, at);
-    fg = f0 + row.wy * (f1 - f0);
-    bg = g0 + row.wy * (g1 - g0);
+    const float a0 = m.alpha.at<float>(y0, at), a1 = m.alpha.at<float>(y1, at);
+    return {f0 + row.wy * (f1 - f0), g0 + row.wy * (g1 - g0), a0 + row.wy * (a1 - a0)};
 }
 
 // The model applied to every pixel of `bgra`, row by row on every core,
@@ -482,16 +501,17 @@ void apply(const cv::Mat& bgra, const Model& m, cv::Mat& out, Write write, Fill 
                     fill(o, px, from, to, row.level[left]);
                     continue;
                 }
-                cv::Vec3f fgLeft, bgLeft, fgRight, bgRight;
-                coloursAt(m, row, l, fgLeft, bgLeft);
-                coloursAt(m, row, static_cast<int>(right), fgRight, bgRight);
+                const Seen l0 = seenAt(m, row, l), l1 = seenAt(m, row, static_cast<int>(right));
                 for (int x = from; x < to; ++x) {
                     const float w = wx[static_cast<size_t>(x)];
                     const cv::Vec3f a = row.a[left] + w * (row.a[right] - row.a[left]);
                     const float b = row.b[left] + w * (row.b[right] - row.b[left]);
                     const cv::Vec3f colour(px[4 * x] / 255.0f, px[4 * x + 1] / 255.0f, px[4 * x + 2] / 255.0f);
-                    const cv::Vec3f fg = fgLeft + w * (fgRight - fgLeft), bg = bgLeft + w * (bgRight - bgLeft);
-                    const float alpha = std::clamp(a.dot(colour) + b, 0.0f, 1.0f);
+                    const cv::Vec3f fg = l0.fg + w * (l1.fg - l0.fg), bg = l0.bg + w * (l1.bg - l0.bg);
+                    const float coarse = l0.alpha + w * (l1.alpha - l0.alpha);
+                    const float alpha = coarse >= 1 - kSnap ? 1.0f
+                        : coarse <= kSnap                   ? 0.0f
+                                                            : std::clamp(a.dot(colour) + b, 0.0f, 1.0f);
                     write(o, px, x, alpha, colour, fg, bg);
                 }
             }

@@ -542,8 +542,9 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n)};
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
-    for (size_t k = 0; k < n; ++k) {
-        result.presence[k] = std::max(out.presence[k], out.presence[n + k]);
+    // The map of person k placed back at the views' size, mixed with the
+    // selfie network's inside the crop (none where the crop lies outside).
+    const auto placedBack = [&](size_t k) -> cv::Mat {
         const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
@@ -558,13 +559,11 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         cv::Mat unmirrored;
         cv::flip(out.maps[n + k], unmirrored, 1);
         cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
-        if (closeUp) {
-            cv::max(refined, back, refined);
-            continue;
-        }
+        if (closeUp)
+            return back;
         const cv::Rect area = cv::Rect(crop) & frame;
         if (area.empty())
-            continue;
+            return cv::Mat();
         // Inside the crop the pose model's map and the selfie network's
         // (the mean of the tiles' and the crop's own) are averaged: the pose
         // model's alone leaves people thinner than they are, the selfie
@@ -579,7 +578,19 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         cv::Mat both;
         cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
-        cv::max(refined, back, refined);
+        return back;
+    };
+    // Each person's map placed back on every core, then joined by the
+    // larger value, which is the same in any order.
+    std::vector<cv::Mat> backs(n);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(n)), [&](const cv::Range& range) {
+        for (auto k = static_cast<size_t>(range.start); k < static_cast<size_t>(range.end); ++k)
+            backs[k] = placedBack(k);
+    });
+    for (size_t k = 0; k < n; ++k) {
+        result.presence[k] = std::max(out.presence[k], out.presence[n + k]);
+        if (!backs[k].empty())
+            cv::max(refined, backs[k], refined);
     }
     if (closeUp) {
         // A close-up's subject fills the frame as the selfie network expects

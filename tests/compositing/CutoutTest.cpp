@@ -7,6 +7,7 @@
 #include "compositing/BackgroundRemover.h"
 #include "simulated/SimulatedPicture.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -417,6 +418,42 @@ TEST(Cutout, TheEdgeFollowsThePhotoWhereTheRegionIsTwoPixelsOff)
         const double off = edgeError(grownBy);
         std::printf("edge error along the region as decided %.3f, grown by %d px %.3f\n", asDecided, grownBy, off);
         EXPECT_LE(off, asDecided + 0.045) << "the region grown by " << grownBy;
+    }
+}
+
+// The cut-out's work is split over the cores (the networks' passes, each
+// person's map, the edge's window sums, its rows): on any number of threads
+// a 24 MP group photo gets the same region and the same pixels, and a photo
+// its caller keeps gets the cut-out that one handed over whole gets, with
+// its resolution and colour space.
+TEST(Cutout, TheCutOutIsTheSameOnAnyNumberOfThreads)
+{
+    cutoutscenes::Made made
+        = cutoutscenes::make(cutoutscenes::named("eight overlapping in two rows, deck"), kSources, 6000);
+    ASSERT_FALSE(made.photo.isNull());
+    made.photo.setDotsPerMeterX(11811);
+    made.photo.setDotsPerMeterY(11811);
+    made.photo.setColorSpace(QColorSpace::SRgb);
+    const auto decided = BackgroundRemover::decide(made.photo, modelPath());
+    ASSERT_TRUE(decided.has_value()) << decided.error().message().toStdString();
+    // Handed over whole: cut out in the photo's own pixels.
+    const auto whole = BackgroundRemover::cutOut(made.photo.copy(), *decided);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->format(), QImage::Format_ARGB32_Premultiplied);
+    const int threads = cv::getNumThreads();
+    for (const int count : {1, 3, threads}) {
+        cv::setNumThreads(count);
+        const auto region = BackgroundRemover::decide(made.photo, modelPath());
+        // Kept by the caller: cut out into a picture of its own.
+        const auto kept = BackgroundRemover::cutOut(made.photo, *decided);
+        cv::setNumThreads(threads);
+        ASSERT_TRUE(region.has_value() && kept.has_value()) << count << " threads";
+        EXPECT_TRUE(*region == *decided) << "the region on " << count << " threads";
+        EXPECT_TRUE(*kept == *whole) << "the cut-out on " << count << " threads";
+        EXPECT_EQ(kept->format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(kept->dotsPerMeterX(), 11811);
+        EXPECT_EQ(kept->dotsPerMeterY(), 11811);
+        EXPECT_EQ(kept->colorSpace(), QColorSpace(QColorSpace::SRgb));
     }
 }
 

@@ -133,3 +133,41 @@ TEST(SubjectEdge, ASoftEdgeIsRecoveredAndAHardOneKeptHard)
         }
     }
 }
+
+// Across the whole width of a soft ramp the alpha follows the photo's
+// mixture, and just beyond its ends it is solid or clear: the alpha carried
+// from the coarse copy to every pixel follows the photo's colours over windows
+// wide enough to hold the whole ramp (narrow ones steepened or wobbled it:
+// the error within a 16, 24, 40 and 64 px ramp was 0.067, 0.076, 0.098 and
+// 0.128), and the grain next to the ramp is not read as a mixture (no glow
+// outside it, no dent inside it).
+TEST(SubjectEdge, AWideRampIsFollowedAndItsEndsStaySolidAndClear)
+{
+    const struct {
+        float softWidth;
+        int grownBy;
+        double rampError; // at most
+    } cases[] = {{16, 0, 0.06}, {24, 0, 0.065}, {24, 2, 0.065}, {40, -2, 0.08}, {64, 0, 0.105}};
+    for (const auto& [softWidth, grownBy, maxRampError] : cases) {
+        const Scene scene = discs(softWidth);
+        ASSERT_FALSE(scene.photo.isNull());
+        const auto cut = BackgroundRemover::cutOut(scene.photo, regionOf(scene.truth, grownBy));
+        ASSERT_TRUE(cut.has_value()) << cut.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*cut);
+        cv::Mat diff;
+        cv::absdiff(alpha, scene.truth, diff);
+        // The soft disc only: its ramp, and 40 px beyond either end of it.
+        const int reach = static_cast<int>(softWidth) / 2 + 40;
+        cv::Mat near = cv::Mat::zeros(alpha.size(), CV_8U);
+        cv::circle(near, kSoft, kRadius, cv::Scalar(255), 2 * reach);
+        const cv::Mat ramp = near & (scene.truth >= 13) & (scene.truth <= 242);
+        const double rampError = cv::mean(diff, ramp)[0] / 255.0;
+        const double solid = cv::mean(alpha, near & (scene.truth == 255))[0] / 255.0;
+        const double clear = cv::mean(alpha, near & (scene.truth == 0))[0] / 255.0;
+        std::printf("ramp %.0f px, region grown by %d: error within it %.3f, alpha beyond its ends %.4f and %.4f\n",
+            softWidth, grownBy, rampError, solid, clear);
+        EXPECT_LE(rampError, maxRampError) << softWidth << " px ramp, region grown by " << grownBy;
+        EXPECT_GE(solid, 0.985) << softWidth << " px ramp, region grown by " << grownBy;
+        EXPECT_LE(clear, 0.012) << softWidth << " px ramp, region grown by " << grownBy;
+    }
+}
