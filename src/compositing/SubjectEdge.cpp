@@ -292,28 +292,44 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
 {
     const cv::Size size = toEdge.size();
     std::array<cv::Mat, 2> weight; // sure subject, sure background (0 or 1)
-    {
-        const cv::Mat sure = toEdge > kLineBand;
-        cv::Mat(sure & onRoi).convertTo(weight[0], CV_32F, 1.0 / 255);
-        cv::Mat(sure & ~onRoi).convertTo(weight[1], CV_32F, 1.0 / 255);
-    }
     // Per side: the colour so far (the pixel's own where no window saw
     // that side) and how much of it comes from a window.
     std::array<std::array<cv::Mat, 3>, 2> colour;
     std::array<cv::Mat, 2> seen;
-    for (size_t side = 0; side < 2; ++side) {
-        for (size_t c = 0; c < 3; ++c)
-            colour[side][c] = ch[c].clone();
-        seen[side] = cv::Mat::zeros(size, CV_32F);
+    {
+        const cv::Mat sure = toEdge > kLineBand;
+        // Each map made on a core of its own.
+        cv::parallel_for_(
+            cv::Range(0, 8),
+            [&](const cv::Range& range) {
+                for (int k = range.start; k < range.end; ++k) {
+                    const auto at = static_cast<size_t>(k);
+                    if (at < 6) {
+                        colour[at / 3][at % 3] = ch[at % 3].clone();
+                        continue;
+                    }
+                    const size_t side = at - 6;
+                    cv::Mat(side == 0 ? sure & onRoi : sure & ~onRoi).convertTo(weight[side], CV_32F, 1.0 / 255);
+                    seen[side] = cv::Mat::zeros(size, CV_32F);
+                }
+            },
+            8);
     }
     gather(ch, weight, kLineRadii, colour, seen);
     const auto trusted = [&] {
-        cv::merge(colour[0].data(), 3, m.fg);
-        cv::merge(colour[1].data(), 3, m.bg);
-        // Trusted within the band, fading over one pixel beyond it.
+        m.fg.create(size, CV_32FC3);
+        m.bg.create(size, CV_32FC3);
         m.line.create(size, CV_32F);
         cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
             for (int y = rows.start; y < rows.end; ++y) {
+                for (size_t side = 0; side < 2; ++side) {
+                    auto* o = (side == 0 ? m.fg : m.bg).ptr<cv::Vec3f>(y);
+                    const float *c0 = colour[side][0].ptr<float>(y), *c1 = colour[side][1].ptr<float>(y),
+                                *c2 = colour[side][2].ptr<float>(y);
+                    for (int x = 0; x < size.width; ++x)
+                        o[x] = cv::Vec3f(c0[x], c1[x], c2[x]);
+                }
+                // Trusted within the band, fading over one pixel beyond it.
                 const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
                 float* o = m.line.ptr<float>(y);
                 for (int x = 0; x < size.width; ++x)
