@@ -8,6 +8,8 @@
 
 #include <QColorSpace>
 
+#include <utility>
+
 namespace BackgroundRemover {
 
 namespace {
@@ -75,7 +77,27 @@ std::expected<QImage, BackgroundRemoverError> cutOut(QImage photo, const QImage&
     // A photo handed over whole (the only reference to it) is cut out in its
     // own pixels: at 24 MP no second picture of 96 MB.
     QImage pixels = edgePixels(std::move(photo));
-    if (pixels.isNull() || pixels.bits() == nullptr)
+    if (pixels.isNull())
+        return failure(RemovalError::renderFailed, QStringLiteral("no memory for the cut-out"));
+    if (!pixels.isDetached()) {
+        // The caller keeps the photo: the cut-out is written into a picture
+        // of its own straight from the photo's pixels, not into a copy of
+        // them first (a pass over 96 MB the cut-out then writes again).
+        QImage into(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        if (into.isNull())
+            return failure(RemovalError::renderFailed, QStringLiteral("no memory for the cut-out"));
+        into.setDotsPerMeterX(pixels.dotsPerMeterX());
+        into.setDotsPerMeterY(pixels.dotsPerMeterY());
+        into.setOffset(pixels.offset());
+        into.setDevicePixelRatio(pixels.devicePixelRatio());
+        for (const QString& key : pixels.textKeys())
+            into.setText(key, pixels.text(key));
+        cv::Mat out = SegmentationImage::wrap(into);
+        SubjectEdge::cutOut(SegmentationImage::wrap(std::as_const(pixels)), *decided, out);
+        into.setColorSpace(colorSpace);
+        return into;
+    }
+    if (pixels.bits() == nullptr)
         return failure(RemovalError::renderFailed, QStringLiteral("no memory for the cut-out"));
     cv::Mat in = SegmentationImage::wrap(pixels);
     SubjectEdge::cutOut(in, *decided, in);

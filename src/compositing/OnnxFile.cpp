@@ -14,7 +14,8 @@ namespace {
 // Copies of one network that run at once, at most (each holds its weights
 // and buffers: 15 MB for the person detector, the three networks together
 // about 85 MB at their peak). Two: the compositing screen's cut-outs stay
-// within their memory, at some speed on a machine with many idle cores.
+// within their memory, at some speed on a machine with many idle cores
+// (a network may allow itself more: Pool::allow).
 constexpr int kMaxCopies = 2;
 
 constexpr auto kDigest = QCryptographicHash::Sha256;
@@ -88,6 +89,12 @@ Pool::Lease Pool::take()
     std::unique_ptr<cv::dnn::Net> net = std::move(m_idle.back());
     m_idle.pop_back();
     return Lease(*this, std::move(net));
+}
+
+void Pool::allow(int copies)
+{
+    const std::lock_guard lock(m_mutex);
+    m_limit = std::max(m_made, std::clamp(cv::getNumThreads(), 1, copies));
 }
 
 std::expected<std::unique_ptr<Pool>, QString> pooled(

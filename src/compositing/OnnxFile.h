@@ -45,6 +45,9 @@ public:
     /// An idle copy; waits while every copy is busy and no more may be made.
     Lease take();
 
+    /// At most `copies` copies from now on (never more than threads run at once).
+    void allow(int copies);
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_freed;

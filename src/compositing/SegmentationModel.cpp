@@ -32,6 +32,9 @@ std::map<QString, std::shared_ptr<const SegmentationModel>>& cache()
 
 const std::vector<std::string> kPoseOutputs = {"segmentation", "presence"};
 
+// Copies of the pose model that run at once, at most (about 35 MB each).
+constexpr int kPoseCopies = 3;
+
 std::vector<cv::Mat> forward(cv::dnn::Net& net, bool pose, const cv::Mat& rgb)
 {
     net.setInput(cv::dnn::blobFromImage(rgb, 1.0 / 255.0));
@@ -98,6 +101,11 @@ std::expected<std::shared_ptr<const SegmentationModel>, QString> SegmentationMod
     if (!copies)
         return std::unexpected(copies.error());
     network->copies = std::move(*copies);
+    // A group's people each go through the pose model twice (their crop and
+    // its mirror), the longest passes of a photo: a third copy takes a
+    // third of them.
+    if (network->pose)
+        network->copies->allow(kPoseCopies);
     std::shared_ptr<const SegmentationModel> model(new SegmentationModel(std::move(network)));
     cache().emplace(path, model);
     return model;

@@ -82,7 +82,7 @@ cv::Mat boxMean(const cv::Mat& m, int r)
 // The window means of the maps `make(k)` gives, k below `count`, a few at
 // once: each box filter runs on one core, and a few keep the maps being made
 // beside those done within the memory the edge was given.
-constexpr int kAtOnce = 4;
+constexpr int kAtOnce = 8;
 // The least-squares fits run over bands of this many rows of the guide copy.
 constexpr int kBandRows = 128;
 
@@ -215,15 +215,17 @@ void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weig
     std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen)
 {
     const cv::Size size = ch[0].size();
-    // One side at a time: the window sums of one side held at once.
-    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius)
-        for (size_t side = 0; side < 2; ++side) {
-            const cv::Mat& weightOf = weight[side];
-            const std::vector<cv::Mat> sums = boxMeans(
-                4, *radius, [&](size_t k) -> cv::Mat { return k == 0 ? weightOf : product(ch[k - 1], weightOf); });
-            cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+    // Both sides at once: the window sums of each side (the weight, then
+    // the weighted colours) side by side.
+    for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius) {
+        const std::vector<cv::Mat> sums = boxMeans(8, *radius, [&](size_t k) -> cv::Mat {
+            const cv::Mat& weightOf = weight[k / 4];
+            return k % 4 == 0 ? weightOf : product(ch[k % 4 - 1], weightOf);
+        });
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+            for (size_t side = 0; side < 2; ++side)
                 for (int y = rows.start; y < rows.end; ++y) {
-                    const float* w = sums[0].ptr<float>(y);
+                    const float* w = sums[4 * side].ptr<float>(y);
                     float* s = seen[side].ptr<float>(y);
                     for (int x = 0; x < size.width; ++x) {
                         const float t = std::min(1.0f, w[x] / kSupport);
@@ -231,13 +233,13 @@ void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weig
                             continue;
                         for (size_t c = 0; c < 3; ++c) {
                             float& into = colour[side][c].ptr<float>(y)[x];
-                            into += t * (sums[1 + c].ptr<float>(y)[x] / w[x] - into);
+                            into += t * (sums[4 * side + 1 + c].ptr<float>(y)[x] / w[x] - into);
                         }
                         s[x] += t * (1 - s[x]);
                     }
                 }
-            });
-        }
+        });
+    }
 }
 
 // The alpha of a pixel of `colour`: the filter's (a . colour + b, through
@@ -322,12 +324,14 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
         cv::merge(colour[1].data(), 3, m.bg);
         // Trusted within the band, fading over one pixel beyond it.
         m.line.create(size, CV_32F);
-        for (int y = 0; y < size.height; ++y) {
-            const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
-            float* o = m.line.ptr<float>(y);
-            for (int x = 0; x < size.width; ++x)
-                o[x] = std::clamp(kLineBand + 1 - d[x], 0.0f, 1.0f) * s0[x] * s1[x];
-        }
+        cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+            for (int y = rows.start; y < rows.end; ++y) {
+                const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
+                float* o = m.line.ptr<float>(y);
+                for (int x = 0; x < size.width; ++x)
+                    o[x] = std::clamp(kLineBand + 1 - d[x], 0.0f, 1.0f) * s0[x] * s1[x];
+            }
+        });
     };
     trusted();
     // The pixels the alpha at the guide's size calls solid or clear (the

@@ -542,8 +542,9 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n)};
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
-    for (size_t k = 0; k < n; ++k) {
-        result.presence[k] = std::max(out.presence[k], out.presence[n + k]);
+    // The map of person k placed back at the views' size, mixed with the
+    // selfie network's inside the crop (none where the crop lies outside).
+    const auto placedBack = [&](size_t k) -> cv::Mat {
         const cv::Rect2d& crop = crops[k];
         const double s = crop.width / kTile;
         const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
@@ -558,13 +559,11 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         cv::Mat unmirrored;
         cv::flip(out.maps[n + k], unmirrored, 1);
         cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
-        if (closeUp) {
-            cv::max(refined, back, refined);
-            continue;
-        }
+        if (closeUp)
+            return back;
         const cv::Rect area = cv::Rect(crop) & frame;
         if (area.empty())
-            continue;
+            return cv::Mat();
         // Inside the crop the pose model's map and the selfie network's
         // (the mean of the tiles' and the crop's own) are averaged: the pose
         // model's alone leaves people thinner than they are, the selfie
@@ -579,7 +578,19 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         cv::Mat both;
         cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
-        cv::max(refined, back, refined);
+        return back;
+    };
+    // Each person's map placed back on every core, then joined by the
+    // larger value, which is the same in any order.
+    std::vector<cv::Mat> backs(n);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(n)), [&](const cv::Range& range) {
+        for (auto k = static_cast<size_t>(range.start); k < static_cast<size_t>(range.end); ++k)
+            backs[k] = placedBack(k);
+    });
+    for (size_t k = 0; k < n; ++k) {
+        result.presence[k] = std::max(out.presence[k], out.presence[n + k]);
+        if (!backs[k].empty())
+            cv::max(refined, backs[k], refined);
     }
     if (closeUp) {
         // A close-up's subject fills the frame as the selfie network expects
@@ -664,6 +675,21 @@ constexpr Growth kCloseUpGrowth{0.3f, 0.15f, 0.0, 0.0f};
 // people) goes where they are not sure and its colours are the background's.
 constexpr Growth kSceneGrowth{0.35f, 0.3f, 0.024, 0.7f};
 
+// What the growth joins next to the sure part is a thing hanging from the
+// body (a tank on a back) where the views' half-sure part ends at its
+// outline or at colours that are not the person's. A part of the growth
+// that its depth stopped instead, with more of the person's colours that the
+// views half see beyond it on more than this share of its border, may be a
+// part of something larger: followed as far as those colours go, if it then
+// leaves the people's boxes (a helmet held before a person, half of it in the
+// box) it is no part of the person and none of it is joined, since a part of
+// it would be a partial cut. Otherwise it is kept as the depth left it
+// (followed further inside the boxes it went through a large animal behind a
+// person).
+constexpr double kStoppedShare = 0.25;
+// Leaving the boxes: this share of what it goes on through lies outside them.
+constexpr double kOutsideShare = 0.1;
+
 // `map` with its half-sure pixels in the people's boxes that the person's
 // colours join to its sure part raised to one half, and the unsure part of
 // the background's colours cleared first.
@@ -723,19 +749,65 @@ void growThroughPersonColours(
         steps[static_cast<size_t>(i)] = 0;
         return true;
     });
-    for (size_t q = 0; q < queue.size(); ++q) {
-        const int i = queue[q];
-        if (steps[static_cast<size_t>(i)] > farthest)
-            continue;
+    // From the pixels queued from `from` on, those the growth joins (the
+    // steps from the decided part at most `limit`, only near the people
+    // with `nearOnly`); the map is raised once the growth is decided.
+    const auto grow = [&](std::vector<int>& from, size_t first, int limit, bool nearOnly) {
+        for (size_t q = first; q < from.size(); ++q) {
+            const int i = from[q];
+            if (steps[static_cast<size_t>(i)] > limit)
+                continue;
+            const int x = i % w;
+            for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1}) {
+                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !near.data[j]) || at(j) < growth.halfSure
+                    || !personColour(j))
+                    continue;
+                steps[static_cast<size_t>(j)] = steps[static_cast<size_t>(i)] + 1;
+                from.push_back(j);
+            }
+        }
+    };
+    const size_t decided = queue.size();
+    grow(queue, 0, farthest, true);
+    const std::vector<int> joined(queue.begin() + static_cast<std::ptrdiff_t>(decided), queue.end());
+    const auto raise = [&](int i) { map.ptr<float>(i / w)[i % w] = 0.5f; };
+    if (growth.depth <= 0 || joined.empty()) {
+        std::ranges::for_each(joined, raise);
+        return;
+    }
+    cv::Mat grown = cv::Mat::zeros(map.size(), CV_8U);
+    for (const int i : joined)
+        grown.data[i] = 255;
+    cv::Mat labels;
+    const int count = cv::connectedComponents(grown, labels, 8, CV_32S);
+    const auto partOf = [&](int i) { return static_cast<size_t>(labels.ptr<int>(i / w)[i % w]); };
+    std::vector<std::vector<int>> parts(static_cast<size_t>(count));
+    std::vector<int> border(parts.size(), 0), beyond(parts.size(), 0);
+    for (const int i : joined) {
+        const size_t c = partOf(i);
+        parts[c].push_back(i);
         const int x = i % w;
         for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1}) {
-            if (j < 0 || steps[static_cast<size_t>(j)] > 0 || !near.data[j] || at(j) < growth.halfSure
-                || !personColour(j))
+            if (j < 0 || steps[static_cast<size_t>(j)] > 0)
                 continue;
-            steps[static_cast<size_t>(j)] = steps[static_cast<size_t>(i)] + 1;
-            queue.push_back(j);
-            map.ptr<float>(j / w)[j % w] = 0.5f;
+            ++border[c];
+            beyond[c] += near.data[j] && at(j) >= growth.halfSure && personColour(j);
         }
+    }
+    for (size_t c = 1; c < parts.size(); ++c) {
+        std::vector<int>& part = parts[c];
+        if (beyond[c] > kStoppedShare * border[c]) {
+            const size_t first = part.size();
+            grow(part, 0, std::numeric_limits<int>::max(), false);
+            const auto followed = part.begin() + static_cast<std::ptrdiff_t>(first);
+            const auto outside = std::count_if(followed, part.end(), [&](int i) { return !near.data[i]; });
+            // Followed only to judge this part: free for the next part's walk.
+            std::for_each(followed, part.end(), [&](int i) { steps[static_cast<size_t>(i)] = 0; });
+            if (outside > kOutsideShare * static_cast<double>(part.size()))
+                continue;
+            part.resize(first);
+        }
+        std::ranges::for_each(part, raise);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "SegmentationTestSupport.h"
 
 #include "compositing/BackgroundRemover.h"
+#include "simulated/SimulatedPicture.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -392,6 +394,42 @@ TEST(Cutout, TheEdgeFollowsThePhotoWhereTheRegionIsTwoPixelsOff)
     }
 }
 
+// The cut-out's work is split over the cores (the networks' passes, each
+// person's map, the edge's window sums, its rows): on any number of threads
+// a 24 MP group photo gets the same region and the same pixels, and a photo
+// its caller keeps gets the cut-out that one handed over whole gets, with
+// its resolution and colour space.
+TEST(Cutout, TheCutOutIsTheSameOnAnyNumberOfThreads)
+{
+    cutoutscenes::Made made
+        = cutoutscenes::make(cutoutscenes::named("eight overlapping in two rows, deck"), kSources, 6000);
+    ASSERT_FALSE(made.photo.isNull());
+    made.photo.setDotsPerMeterX(11811);
+    made.photo.setDotsPerMeterY(11811);
+    made.photo.setColorSpace(QColorSpace::SRgb);
+    const auto decided = BackgroundRemover::decide(made.photo, modelPath());
+    ASSERT_TRUE(decided.has_value()) << decided.error().message().toStdString();
+    // Handed over whole: cut out in the photo's own pixels.
+    const auto whole = BackgroundRemover::cutOut(made.photo.copy(), *decided);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->format(), QImage::Format_ARGB32_Premultiplied);
+    const int threads = cv::getNumThreads();
+    for (const int count : {1, 3, threads}) {
+        cv::setNumThreads(count);
+        const auto region = BackgroundRemover::decide(made.photo, modelPath());
+        // Kept by the caller: cut out into a picture of its own.
+        const auto kept = BackgroundRemover::cutOut(made.photo, *decided);
+        cv::setNumThreads(threads);
+        ASSERT_TRUE(region.has_value() && kept.has_value()) << count << " threads";
+        EXPECT_TRUE(*region == *decided) << "the region on " << count << " threads";
+        EXPECT_TRUE(*kept == *whole) << "the cut-out on " << count << " threads";
+        EXPECT_EQ(kept->format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(kept->dotsPerMeterX(), 11811);
+        EXPECT_EQ(kept->dotsPerMeterY(), 11811);
+        EXPECT_EQ(kept->colorSpace(), QColorSpace(QColorSpace::SRgb));
+    }
+}
+
 TEST(Cutout, TransitionIsNarrowAndHasNoGlowAtFullSize)
 {
     const Cut c = cut("single, forest", 6000);
@@ -469,4 +507,30 @@ TEST(Cutout, TheEdgeCarriesNoFringeOfTheOldBackground)
         allMixed += mixed;
     }
     EXPECT_LE(allOurs, 0.7 * allMixed);
+}
+
+// What a person holds is kept whole or not at all: the simulated camera's
+// portrait holds a black helmet at the frame's bottom, against a black stand
+// behind it, whose black the neck ring shares.
+TEST(Cutout, AHeldHelmetIsKeptWholeOrNotAtAll)
+{
+    const QSize size(3000, 2000);
+    const QImage photo = QImage::fromData(
+        SimulatedPicture::photo(size, 3, QDateTime(QDate(2026, 12, 28), QTime(4, 8)), QStringLiteral("Canon EOS 60D")));
+    ASSERT_FALSE(photo.isNull());
+    const auto result = BackgroundRemover::removeBackground(photo, modelPath());
+    ASSERT_TRUE(result.has_value());
+    const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+    // The portrait's square between the caption and the bars; the helmet's
+    // black within it (centre and radius in the 256 px portrait).
+    const double side = size.height() * 3 / 5, scale = side / 256.0;
+    const cv::Point centre(
+        static_cast<int>((size.width() - side) / 2 + 194 * scale), static_cast<int>(size.height() / 5 + 215 * scale));
+    cv::Mat disc = cv::Mat::zeros(alpha.size(), CV_8U);
+    cv::circle(disc, centre, static_cast<int>(52 * scale), 255, cv::FILLED);
+    cv::Mat kept;
+    cv::compare(alpha, 128, kept, cv::CMP_GE);
+    const double share = cv::countNonZero(kept & disc) / static_cast<double>(cv::countNonZero(disc));
+    std::printf("helmet kept: %.3f\n", share);
+    EXPECT_TRUE(share <= 0.15 || share >= 0.85) << share;
 }
