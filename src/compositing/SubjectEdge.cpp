@@ -83,6 +83,8 @@ cv::Mat boxMean(const cv::Mat& m, int r)
 // once: each box filter runs on one core, and a few keep the maps being made
 // beside those done within the memory the edge was given.
 constexpr int kAtOnce = 8;
+// The least-squares fits run over bands of this many rows of the guide copy.
+constexpr int kBandRows = 128;
 
 std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size_t)>& make)
 {
@@ -151,46 +153,56 @@ std::pair<cv::Mat, cv::Mat> fitLinear(
 {
     const cv::Size size = pr.size();
     constexpr std::array<std::pair<size_t, size_t>, 6> kPairs{{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}};
-    std::vector<cv::Mat> sums = boxMeans(14, r, [&](size_t k) -> cv::Mat {
-        if (k == 0)
-            return w;
-        if (k == 1)
-            return product(pr, w);
-        if (k < 5)
-            return product(ch[k - 2], w);
-        if (k < 8)
-            return product(ch[k - 5], pr, w);
-        const auto [i, j] = kPairs[k - 8];
-        return product(ch[i], ch[j], w);
-    });
     cv::Mat a(size, CV_32FC3), b(size, CV_32F);
-    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
-        std::array<const float*, 14> s{};
-        for (int y = rows.start; y < rows.end; ++y) {
-            auto* ay = a.ptr<cv::Vec3f>(y);
-            float* by = b.ptr<float>(y);
-            for (size_t k = 0; k < s.size(); ++k)
-                s[k] = sums[k].ptr<float>(y);
-            for (int x = 0; x < size.width; ++x) {
-                const float toMean = 1.0f / (s[0][x] + 1e-4f);
-                const float mp = s[1][x] * toMean;
-                const float m0 = s[2][x] * toMean, m1 = s[3][x] * toMean, m2 = s[4][x] * toMean;
-                const float c0 = s[5][x] * toMean - m0 * mp, c1 = s[6][x] * toMean - m1 * mp,
-                            c2 = s[7][x] * toMean - m2 * mp;
-                const float s00 = s[8][x] * toMean - m0 * m0 + eps, s01 = s[9][x] * toMean - m0 * m1,
-                            s02 = s[10][x] * toMean - m0 * m2, s11 = s[11][x] * toMean - m1 * m1 + eps,
-                            s12 = s[12][x] * toMean - m1 * m2, s22 = s[13][x] * toMean - m2 * m2 + eps;
-                // The inverse of the symmetric 3 x 3 matrix, by its cofactors.
-                const float i00 = s11 * s22 - s12 * s12, i01 = s02 * s12 - s01 * s22, i02 = s01 * s12 - s02 * s11;
-                const float i11 = s00 * s22 - s02 * s02, i12 = s01 * s02 - s00 * s12, i22 = s00 * s11 - s01 * s01;
-                const float det = s00 * i00 + s01 * i01 + s02 * i02;
-                const cv::Vec3f coef((i00 * c0 + i01 * c1 + i02 * c2) / det, (i01 * c0 + i11 * c1 + i12 * c2) / det,
-                    (i02 * c0 + i12 * c1 + i22 * c2) / det);
-                ay[x] = coef;
-                by[x] = mp - coef[0] * m0 - coef[1] * m1 - coef[2] * m2;
+    // In bands of rows, each with the r rows above and below it that its
+    // windows reach: the 14 window sums of one band held at once, not of
+    // the whole box.
+    const int bandRows = std::max(kBandRows, 4 * r);
+    for (int top = 0; top < size.height; top += bandRows) {
+        const int bottom = std::min(size.height, top + bandRows);
+        const cv::Range reach(std::max(0, top - r), std::min(size.height, bottom + r));
+        const std::array<cv::Mat, 3> c{ch[0].rowRange(reach), ch[1].rowRange(reach), ch[2].rowRange(reach)};
+        const cv::Mat p = pr.rowRange(reach), weight = w.rowRange(reach);
+        const std::vector<cv::Mat> sums = boxMeans(14, r, [&](size_t k) -> cv::Mat {
+            if (k == 0)
+                return weight;
+            if (k == 1)
+                return product(p, weight);
+            if (k < 5)
+                return product(c[k - 2], weight);
+            if (k < 8)
+                return product(c[k - 5], p, weight);
+            const auto [i, j] = kPairs[k - 8];
+            return product(c[i], c[j], weight);
+        });
+        cv::parallel_for_(cv::Range(top, bottom), [&](const cv::Range& rows) {
+            std::array<const float*, 14> s{};
+            for (int y = rows.start; y < rows.end; ++y) {
+                auto* ay = a.ptr<cv::Vec3f>(y);
+                float* by = b.ptr<float>(y);
+                for (size_t k = 0; k < s.size(); ++k)
+                    s[k] = sums[k].ptr<float>(y - reach.start);
+                for (int x = 0; x < size.width; ++x) {
+                    const float toMean = 1.0f / (s[0][x] + 1e-4f);
+                    const float mp = s[1][x] * toMean;
+                    const float m0 = s[2][x] * toMean, m1 = s[3][x] * toMean, m2 = s[4][x] * toMean;
+                    const float c0 = s[5][x] * toMean - m0 * mp, c1 = s[6][x] * toMean - m1 * mp,
+                                c2 = s[7][x] * toMean - m2 * mp;
+                    const float s00 = s[8][x] * toMean - m0 * m0 + eps, s01 = s[9][x] * toMean - m0 * m1,
+                                s02 = s[10][x] * toMean - m0 * m2, s11 = s[11][x] * toMean - m1 * m1 + eps,
+                                s12 = s[12][x] * toMean - m1 * m2, s22 = s[13][x] * toMean - m2 * m2 + eps;
+                    // The inverse of the symmetric 3 x 3 matrix, by its cofactors.
+                    const float i00 = s11 * s22 - s12 * s12, i01 = s02 * s12 - s01 * s22, i02 = s01 * s12 - s02 * s11;
+                    const float i11 = s00 * s22 - s02 * s02, i12 = s01 * s02 - s00 * s12, i22 = s00 * s11 - s01 * s01;
+                    const float det = s00 * i00 + s01 * i01 + s02 * i02;
+                    const cv::Vec3f coef((i00 * c0 + i01 * c1 + i02 * c2) / det, (i01 * c0 + i11 * c1 + i12 * c2) / det,
+                        (i02 * c0 + i12 * c1 + i22 * c2) / det);
+                    ay[x] = coef;
+                    by[x] = mp - coef[0] * m0 - coef[1] * m1 - coef[2] * m2;
+                }
             }
-        }
-    });
+        });
+    }
     return {a, b};
 }
 
@@ -292,28 +304,44 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
 {
     const cv::Size size = toEdge.size();
     std::array<cv::Mat, 2> weight; // sure subject, sure background (0 or 1)
-    {
-        const cv::Mat sure = toEdge > kLineBand;
-        cv::Mat(sure & onRoi).convertTo(weight[0], CV_32F, 1.0 / 255);
-        cv::Mat(sure & ~onRoi).convertTo(weight[1], CV_32F, 1.0 / 255);
-    }
     // Per side: the colour so far (the pixel's own where no window saw
     // that side) and how much of it comes from a window.
     std::array<std::array<cv::Mat, 3>, 2> colour;
     std::array<cv::Mat, 2> seen;
-    for (size_t side = 0; side < 2; ++side) {
-        for (size_t c = 0; c < 3; ++c)
-            colour[side][c] = ch[c].clone();
-        seen[side] = cv::Mat::zeros(size, CV_32F);
+    {
+        const cv::Mat sure = toEdge > kLineBand;
+        // Each map made on a core of its own.
+        cv::parallel_for_(
+            cv::Range(0, 8),
+            [&](const cv::Range& range) {
+                for (int k = range.start; k < range.end; ++k) {
+                    const auto at = static_cast<size_t>(k);
+                    if (at < 6) {
+                        colour[at / 3][at % 3] = ch[at % 3].clone();
+                        continue;
+                    }
+                    const size_t side = at - 6;
+                    cv::Mat(side == 0 ? sure & onRoi : sure & ~onRoi).convertTo(weight[side], CV_32F, 1.0 / 255);
+                    seen[side] = cv::Mat::zeros(size, CV_32F);
+                }
+            },
+            8);
     }
     gather(ch, weight, kLineRadii, colour, seen);
     const auto trusted = [&] {
-        cv::merge(colour[0].data(), 3, m.fg);
-        cv::merge(colour[1].data(), 3, m.bg);
-        // Trusted within the band, fading over one pixel beyond it.
+        m.fg.create(size, CV_32FC3);
+        m.bg.create(size, CV_32FC3);
         m.line.create(size, CV_32F);
         cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
             for (int y = rows.start; y < rows.end; ++y) {
+                for (size_t side = 0; side < 2; ++side) {
+                    auto* o = (side == 0 ? m.fg : m.bg).ptr<cv::Vec3f>(y);
+                    const float *c0 = colour[side][0].ptr<float>(y), *c1 = colour[side][1].ptr<float>(y),
+                                *c2 = colour[side][2].ptr<float>(y);
+                    for (int x = 0; x < size.width; ++x)
+                        o[x] = cv::Vec3f(c0[x], c1[x], c2[x]);
+                }
+                // Trusted within the band, fading over one pixel beyond it.
                 const float *d = toEdge.ptr<float>(y), *s0 = seen[0].ptr<float>(y), *s1 = seen[1].ptr<float>(y);
                 float* o = m.line.ptr<float>(y);
                 for (int x = 0; x < size.width; ++x)
