@@ -5,6 +5,9 @@
 void SimulatedUsbDeviceMonitor::plugIn(
     UsbDeviceInfo info, std::shared_ptr<SimulatedPipeDevice> device, SimulatedBulkPipe::Options options)
 {
+    // Reported in the order the bus changed: an arrival never overtakes the
+    // departure before it, which a pipe's own thread may still be reporting.
+    const std::lock_guard reporting(m_reporting);
     std::function<void(std::vector<UsbDeviceInfo>)> arrived;
     {
         std::lock_guard lock(m_mutex);
@@ -19,6 +22,7 @@ void SimulatedUsbDeviceMonitor::plugIn(
 
 void SimulatedUsbDeviceMonitor::unplug(const QString& path)
 {
+    const std::lock_guard reporting(m_reporting);
     std::shared_ptr<SimulatedBulkPipe> pipe;
     std::function<void(QString)> left;
     {

@@ -45,6 +45,9 @@ private:
     };
 
     mutable std::mutex m_mutex;
+    /// Held from a change of the bus until it is reported (a pipe's thread
+    /// reports its vanishing; its own report may unplug again).
+    std::recursive_mutex m_reporting;
     std::map<QString, Plugged> m_devices;
     /// Devices pulled out, as they were, for `plugBack`.
     std::map<QString, Plugged> m_pulled;
