@@ -6,8 +6,9 @@ module reads, and evaluates the TFLite graph itself with numpy.
     tflite_to_onnx.py convert MODEL.tflite OUT.onnx [OUTPUTS]
     tflite_to_onnx.py reference MODEL.tflite IMAGE.png OUT.u16 [OUTPUT [sigmoid]]
 
-OUTPUTS picks and names the graph's outputs, "Identity_2=segmentation,Identity_1=presence"
-(TFLite tensor name = ONNX name); only the operators that feed them are converted. By
+OUTPUTS picks and names the graph's outputs, "Identity_2=segmentation,Identity_1=presence,Identity=landmarks"
+(TFLite tensor name = ONNX name); only the operators that feed them are converted. A map
+reshaped to rows (the pose model's 1 x 195 landmarks) keeps TFLite's NHWC element order. By
 default the model's first output becomes "output". In reference mode OUTPUT names the
 tensor to write (a 1 x H x W x 1 map), "sigmoid" applies the logistic to it first,
 "signed" feeds the image as [-1, 1] instead of [0, 1] (the detector);

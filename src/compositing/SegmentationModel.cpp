@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -19,6 +20,8 @@ struct SegmentationModel::Network {
     // The pose landmark model's segmentation head gives logits and a
     // person-presence score beside the map; the selfie model neither.
     bool pose = false;
+    // Its landmark head, where the file holds it.
+    bool landmarks = false;
 };
 
 namespace {
@@ -31,16 +34,20 @@ std::map<QString, std::shared_ptr<const SegmentationModel>>& cache()
 }
 
 const std::vector<std::string> kPoseOutputs = {"segmentation", "presence"};
+const std::vector<std::string> kLandmarkOutputs = {"segmentation", "presence", "landmarks"};
+// Each landmark's values in the landmark output: x, y, z, then the logits of
+// its visibility and presence.
+constexpr int kLandmarkValues = 5;
 
 // Copies of the pose model that run at once, at most (about 35 MB each).
 constexpr int kPoseCopies = 3;
 
-std::vector<cv::Mat> forward(cv::dnn::Net& net, bool pose, const cv::Mat& rgb)
+std::vector<cv::Mat> forward(cv::dnn::Net& net, bool pose, bool landmarks, const cv::Mat& rgb)
 {
     net.setInput(cv::dnn::blobFromImage(rgb, 1.0 / 255.0));
     std::vector<cv::Mat> outs;
     if (pose)
-        net.forward(outs, kPoseOutputs);
+        net.forward(outs, landmarks ? kLandmarkOutputs : kPoseOutputs);
     else
         outs.push_back(net.forward());
     return outs;
@@ -94,9 +101,13 @@ std::expected<std::shared_ptr<const SegmentationModel>, QString> SegmentationMod
     auto network = std::make_unique<Network>();
     auto copies = OnnxFile::pooled(path, QStringLiteral("the segmentation model"), [&](cv::dnn::Net& net) {
         const std::vector<std::string> names = net.getUnconnectedOutLayersNames();
-        network->pose = std::find(names.begin(), names.end(), kPoseOutputs[1]) != names.end();
+        const auto has = [&](const std::string& name) { return std::ranges::find(names, name) != names.end(); };
+        network->pose = has(kPoseOutputs[1]);
+        network->landmarks = network->pose && has(kLandmarkOutputs[2]);
         const cv::Mat trial(kSize, kSize, CV_8UC3, cv::Scalar::all(0));
-        return hasMaskShape(forward(net, network->pose, trial).front());
+        const std::vector<cv::Mat> outs = forward(net, network->pose, network->landmarks, trial);
+        return hasMaskShape(outs.front())
+            && (!network->landmarks || outs.back().total() >= static_cast<size_t>(kLandmarkValues * kLandmarks));
     });
     if (!copies)
         return std::unexpected(copies.error());
@@ -124,18 +135,25 @@ std::vector<float> SegmentationModel::probabilities(const QImage& photo) const
     return values;
 }
 
-float SegmentationModel::infer(const unsigned char* rgb, float* out) const
+float SegmentationModel::infer(const unsigned char* rgb, float* out, Landmark* landmarks) const
 {
     const cv::Mat input(kSize, kSize, CV_8UC3, const_cast<unsigned char*>(rgb));
     float presence = 1.0f;
+    if (landmarks)
+        std::fill_n(landmarks, kLandmarks, Landmark{});
     {
         // The output lives in the copy's own buffers, which its next call
         // overwrites: it is copied out before the copy is given back.
         OnnxFile::Pool::Lease lease = m_network->copies->take();
-        const std::vector<cv::Mat> results = forward(lease.net(), m_network->pose, input);
+        const std::vector<cv::Mat> results = forward(lease.net(), m_network->pose, m_network->landmarks, input);
         std::copy_n(results.front().ptr<float>(), kSize * kSize, out);
         if (m_network->pose)
-            presence = results.back().ptr<float>()[0];
+            presence = results[1].ptr<float>()[0];
+        if (m_network->landmarks && landmarks) {
+            const float* l = results[2].ptr<float>();
+            for (int k = 0; k < kLandmarks; ++k, l += kLandmarkValues)
+                landmarks[k] = {l[0], l[1], 1.0f / (1.0f + std::exp(-l[3]))};
+        }
     }
     if (m_network->pose) {
         cv::Mat map(kSize, kSize, CV_32F, out);
@@ -148,4 +166,9 @@ float SegmentationModel::infer(const unsigned char* rgb, float* out) const
 bool SegmentationModel::hasPresence() const
 {
     return m_network->pose;
+}
+
+bool SegmentationModel::hasLandmarks() const
+{
+    return m_network->landmarks;
 }

@@ -23,6 +23,14 @@ public:
     /// The pose model in the folder of the selfie model at `path`.
     static QString posePathBeside(const QString& path);
 
+    /// A body point the pose model finds (0 nose, 11/12 the person's left and
+    /// right shoulder, 13/14 elbows, 15/16 wrists, 23/24 hips, 25/26 knees,
+    /// 27/28 ankles), in pixels of its kSize input; `visible` is 0 to 1.
+    struct Landmark {
+        float x = 0, y = 0, visible = 0;
+    };
+    static constexpr int kLandmarks = 33;
+
     /// The network in `path`, loaded once per path and shared by every caller;
     /// a readable reason when the file is missing or holds no usable network.
     static std::expected<std::shared_ptr<const SegmentationModel>, QString> shared(const QString& path);
@@ -34,13 +42,16 @@ public:
 
     /// The same for an input already at the network's size: `rgb` holds
     /// kSize x kSize pixels of red, green and blue bytes, row by row; `out`
-    /// receives kSize x kSize probabilities. Returns the probability that a
-    /// person is in the input (1 for a network without that score). Any
-    /// thread, also at once.
-    float infer(const unsigned char* rgb, float* out) const;
+    /// receives kSize x kSize probabilities, and `landmarks`, if given,
+    /// kLandmarks points (all invisible for a network without them). Returns
+    /// the probability that a person is in the input (1 for a network without
+    /// that score). Any thread, also at once.
+    float infer(const unsigned char* rgb, float* out, Landmark* landmarks = nullptr) const;
 
     /// Whether the network scores a person's presence (the pose model).
     bool hasPresence() const;
+    /// Whether the network finds body landmarks (the pose model).
+    bool hasLandmarks() const;
 
     ~SegmentationModel();
     SegmentationModel(const SegmentationModel&) = delete;
