@@ -1,11 +1,13 @@
 #include "compositing/SubjectMatte.h"
 
 #include "compositing/PersonDetector.h"
+#include "compositing/SubjectBody.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -110,6 +112,8 @@ std::vector<float> ramp(bool fromStart, bool toEnd)
 struct Maps {
     std::vector<cv::Mat> maps;
     std::vector<float> presence;
+    // The pose model's body points of each input (none of the selfie network's).
+    std::vector<std::array<SegmentationModel::Landmark, SegmentationModel::kLandmarks>> landmarks;
 };
 
 // `job(k)` for every k below `count`, on as many threads as OpenCV uses,
@@ -148,10 +152,11 @@ void atOnce(int count, const std::function<void(size_t)>& job)
 // Each input through its own network.
 Maps inferAll(const std::vector<const SegmentationModel*>& models, const std::vector<cv::Mat>& inputs)
 {
-    Maps out{std::vector<cv::Mat>(inputs.size()), std::vector<float>(inputs.size(), 0.0f)};
+    Maps out{std::vector<cv::Mat>(inputs.size()), std::vector<float>(inputs.size(), 0.0f),
+        std::vector<std::array<SegmentationModel::Landmark, SegmentationModel::kLandmarks>>(inputs.size())};
     atOnce(static_cast<int>(inputs.size()), [&](size_t i) {
         out.maps[i].create(kTile, kTile, CV_32F);
-        out.presence[i] = models[i]->infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>());
+        out.presence[i] = models[i]->infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>(), out.landmarks[i].data());
     });
     return out;
 }
@@ -498,7 +503,17 @@ constexpr double kHeldShare = 0.6;
 struct Crops {
     cv::Mat refined; // at the views' size
     std::vector<float> presence; // per person, the larger of the pose model's two views
+    std::vector<SubjectBody::Body> bodies; // per person, at the views' size
 };
+
+// Whether the frame cuts the box of `p` in `frame`'s pixels: the pose model
+// then draws the body's missing part into the crop all the same.
+constexpr double kFrameCut = 0.005;
+bool cutByFrame(const PersonDetector::Person& p, cv::Size frame)
+{
+    const double mx = kFrameCut * frame.width, my = kFrameCut * frame.height;
+    return p.x0 <= mx || p.y0 <= my || p.x1 >= frame.width - mx || p.y1 >= frame.height - my;
+}
 
 // Each person again through the pose model, on a square crop around their
 // box: it segments the one person it is centred on, not the leaves or the
@@ -539,7 +554,10 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         models.resize(3 * n, &selfie);
     }
     const Maps out = inferAll(models, inputs);
-    Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n)};
+    Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n), {}};
+    for (size_t k = 0; k < n; ++k)
+        result.bodies.push_back(SubjectBody::joined(out.landmarks[k].data(), out.landmarks[n + k].data(), crops[k],
+            !closeUp && !cutByFrame(found[k], mid.size())));
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
     // The map of person k placed back at the views' size, mixed with the
@@ -760,14 +778,44 @@ void peelBackgroundBlobs(cv::Mat& map, const cv::Mat& bgr, std::vector<int>& ste
     std::erase_if(queue, [&](int i) { return steps[static_cast<size_t>(i)] == 0; });
 }
 
+// Dark things that hang from a body (a tank on a back, a hose, a glove at a
+// wrist) the views see only half before dark ground, and their colours are
+// the ground's about as often as the person's. Near the skeleton that the
+// pose model's landmarks draw, a dark pixel joins from a lower probability
+// on, when its colours are not more often the background's than the
+// person's, and however far from the sure part (the growth's depth stopped
+// inside tanks: one is as deep as a back). Near: within this share of the
+// body's length (shoulders to hips) of its bones.
+constexpr float kBodyReach = 0.5f;
+constexpr float kBodyHalfSure = 0.15f;
+// Dark: no channel this bright (as for the blobs' peel).
+constexpr int kBodyDarkest = kBlobDarkest;
+
+// 255 where a map of `bgr`'s size is dark and near a body of `reach`
+// (SubjectBody::reach at that size; no body when empty).
+cv::Mat nearBody(const cv::Mat& bgr, const cv::Mat& reach)
+{
+    if (reach.empty())
+        return cv::Mat::zeros(bgr.size(), CV_8U);
+    std::vector<cv::Mat> channels;
+    cv::split(bgr, channels);
+    cv::Mat brightest;
+    cv::max(channels[0], channels[1], brightest);
+    cv::max(brightest, channels[2], brightest);
+    return (brightest < kBodyDarkest) & (reach <= kBodyReach);
+}
+
 // `map` with its half-sure pixels in the people's boxes that the person's
 // colours join to its sure part raised to one half, and the unsure part of
-// the background's colours cleared first.
-void growThroughPersonColours(
-    cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people, const Growth& growth)
+// the background's colours cleared first. Near the bodies of `reach`, see
+// nearBody.
+void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people,
+    const Growth& growth, const cv::Mat& reach)
 {
     cv::Mat bgr;
     cv::cvtColor(shrink(mid, map.size()), bgr, cv::COLOR_BGRA2BGR);
+    const cv::Mat body = nearBody(bgr, reach);
+    const auto ofBody = [&](int i) { return body.data[i] != 0; };
     const double toMap = static_cast<double>(map.cols) / mid.cols;
     cv::Mat near = cv::Mat::zeros(map.size(), CV_8U);
     for (const PersonDetector::Person& p : people) {
@@ -829,12 +877,15 @@ void growThroughPersonColours(
     const auto grow = [&](std::vector<int>& from, size_t first, int limit, bool nearOnly) {
         for (size_t q = first; q < from.size(); ++q) {
             const int i = from[q];
-            if (steps[static_cast<size_t>(i)] > limit)
+            if (steps[static_cast<size_t>(i)] > limit && !ofBody(i))
                 continue;
             const int x = i % w;
             for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1}) {
-                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !near.data[j]) || at(j) < growth.halfSure
-                    || !personColour(j))
+                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !near.data[j]))
+                    continue;
+                const bool hangs = ofBody(j);
+                if (at(j) < (hangs ? kBodyHalfSure : growth.halfSure)
+                    || (hangs ? moreOftenBackground(j, 1.0) : !personColour(j)))
                     continue;
                 steps[static_cast<size_t>(j)] = steps[static_cast<size_t>(i)] + 1;
                 from.push_back(j);
@@ -938,7 +989,8 @@ cv::Mat probability(
                 probed.push_back(k);
             }
     if (probes.empty()) {
-        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth);
+        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
+            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach));
         return crops.refined;
     }
     std::vector<const SegmentationModel*> models(probes.size(), &pose);
@@ -957,16 +1009,28 @@ cv::Mat probability(
             people.push_back(probes[i]);
         }
     if (people.empty()) {
-        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth);
+        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
+            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach));
         return crops.refined;
     }
     for (size_t k = 0; k < found.size(); ++k)
         if (!replaced[k])
             people.push_back(found[k]);
     people = PersonDetector::merged(std::move(people));
-    cv::Mat decided = cropped(selfie, pose, mid, seen, people, false).refined;
-    growThroughPersonColours(decided, mid, people, kSceneGrowth);
-    return decided;
+    Crops decided = cropped(selfie, pose, mid, seen, people, false);
+    growThroughPersonColours(decided.refined, mid, people, kSceneGrowth,
+        SubjectBody::reach(decided.refined.size(), decided.bodies, kBodyReach));
+    return decided.refined;
+}
+
+SubjectBody::Body bodyOf(const SegmentationModel& pose, const cv::Mat& mid, const cv::Rect2d& box, bool whole)
+{
+    const double side = kCropMargin * std::max(box.width, box.height);
+    const cv::Rect2d square(box.x + (box.width - side) / 2, box.y + (box.height - side) / 2, side, side);
+    std::vector<cv::Mat> inputs{window(mid, square, kTile), cv::Mat()};
+    cv::flip(inputs[0], inputs[1], 1);
+    const Maps out = inferAll({&pose, &pose}, inputs);
+    return SubjectBody::joined(out.landmarks[0].data(), out.landmarks[1].data(), square, whole);
 }
 
 namespace {

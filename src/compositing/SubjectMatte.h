@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compositing/SegmentationModel.h"
+#include "compositing/SubjectBody.h"
 
 #include <opencv2/core/mat.hpp>
 
@@ -25,6 +26,12 @@ cv::Mat copyWithLongSide(const cv::Mat& bgra, int longSide);
 /// one large subject) is where the mean of the three views sees it.
 cv::Mat probability(
     const SegmentationModel& selfie, const SegmentationModel& pose, const PersonDetector& detector, const cv::Mat& mid);
+
+/// The body points of the person in `box` (in `mid`'s pixels) as the region
+/// finds them: the pose model's looks at the person's square crop and at its
+/// mirror, joined and placed back in `mid`'s pixels. `whole`: the crop holds
+/// the person's whole body.
+SubjectBody::Body bodyOf(const SegmentationModel& pose, const cv::Mat& mid, const cv::Rect2d& box, bool whole);
 
 /// The decided subject region from `probability`: 255 where the subject is,
 /// 0 elsewhere, at the probability's size; specks too small to be a person

@@ -1,0 +1,121 @@
+// The pose model's body points as the region uses them, and what they keep:
+// on photos made from the bench's real cut-outs at 24 MP.
+#include "CutoutScenes.h"
+#include "SegmentationTestSupport.h"
+
+#include "compositing/BackgroundRemover.h"
+#include "compositing/SegmentationImage.h"
+#include "compositing/SubjectMatte.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <cmath>
+#include <vector>
+
+using namespace segmentationtest;
+
+namespace {
+
+const QString kSources = QStringLiteral(QUORVEX_CUTOUT_DIR);
+
+const SegmentationModel& poseModel()
+{
+    static const auto pose = SegmentationModel::shared(SegmentationModel::posePathBeside(modelPath()));
+    EXPECT_TRUE(pose.has_value()) << (pose ? "" : pose.error().toStdString());
+    return **pose;
+}
+
+double distance(cv::Point2f a, cv::Point2f b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+// A walker in profile at 24 MP and the same photo mirrored: the points are
+// placed back from the crop and its mirror into the photo's pixels, so the
+// mirrored photo gives the same points mirrored (left and right matched by
+// place: in profile the model names them the same way either way), and the
+// head, shoulders and hips lie on the person.
+TEST(SubjectBody, PointsArePlacedBackOnThePersonAndMirrorWithThePhoto)
+{
+    const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named("single, forest"), kSources, 6000);
+    ASSERT_FALSE(made.photo.isNull());
+    ASSERT_EQ(made.people.size(), 1u);
+    QImage pixels = SegmentationImage::bgra(made.photo);
+    const cv::Mat mid = SubjectMatte::midCopy(SegmentationImage::wrap(pixels));
+    const double toMid = static_cast<double>(mid.cols) / made.photo.width();
+    const QRect b = made.people[0].box;
+    const cv::Rect2d box(b.left() * toMid, b.top() * toMid, b.width() * toMid, b.height() * toMid);
+    cv::Mat flipped;
+    cv::flip(mid, flipped, 1);
+    const cv::Rect2d flippedBox(mid.cols - box.br().x, box.y, box.width, box.height);
+
+    const SubjectBody::Body body = SubjectMatte::bodyOf(poseModel(), mid, box, true);
+    const SubjectBody::Body mirrored = SubjectMatte::bodyOf(poseModel(), flipped, flippedBox, true);
+    const auto back = [&](int k) {
+        const cv::Point2f p = mirrored.at[static_cast<size_t>(k)];
+        return cv::Point2f(static_cast<float>(mid.cols) - p.x, p.y);
+    };
+    // Within two pixels of 1024 rows (the crops are resampled apart).
+    constexpr double near = 2.0;
+    const auto at = [&](int k) { return body.at[static_cast<size_t>(k)]; };
+    EXPECT_LE(distance(at(0), back(0)), near) << "nose";
+    for (const auto& [left, right] : {std::pair{11, 12}, {13, 14}, {15, 16}, {23, 24}, {25, 26}, {27, 28}}) {
+        const double same = std::max(distance(at(left), back(left)), distance(at(right), back(right)));
+        const double crossed = std::max(distance(at(left), back(right)), distance(at(right), back(left)));
+        EXPECT_LE(std::min(same, crossed), near) << "points " << left << " and " << right;
+    }
+    for (const int k : {0, 11, 12, 23, 24}) {
+        ASSERT_TRUE(SubjectBody::trusted(body, k)) << "point " << k;
+        const cv::Point onPhoto(static_cast<int>(at(k).x / toMid), static_cast<int>(at(k).y / toMid));
+        ASSERT_TRUE(cv::Rect(0, 0, made.truth.cols, made.truth.rows).contains(onPhoto)) << "point " << k;
+        EXPECT_GE(made.truth.at<uchar>(onPhoto), 128) << "point " << k << " at " << onPhoto.x << ", " << onPhoto.y;
+    }
+    // A body the frame cuts keeps only its head and shoulders.
+    const SubjectBody::Body cut = SubjectMatte::bodyOf(poseModel(), mid, box, false);
+    EXPECT_TRUE(SubjectBody::trusted(cut, 11));
+    EXPECT_FALSE(SubjectBody::trusted(cut, 23));
+}
+
+// Dark air tanks on backs, boots and gloves before dark ground (a dark grey
+// backdrop, the dark cups' shadows): the views see them only half and their
+// colours are the ground's as often as the person's, so the person's colours
+// alone joined too little of them (of the dark parts 0.908 and 0.871 were
+// kept; now 0.950 and 0.987). Near the skeleton the landmarks draw they are
+// kept; the dark ground beside them stays background.
+TEST(SubjectBody, DarkPartsThatHangFromABodyAreKeptBeforeDarkGround)
+{
+    const struct {
+        const char* scene;
+        QColor ground; // the scene's own background when invalid
+        double dark; // at least, of the people's dark parts (alpha at least one half)
+        double background; // at most, of the people's area
+    } cases[] = {
+        {"three at depths, boats", QColor(25, 25, 25), 0.935, 0.002}, {"four in a row, cups", QColor(), 0.96, 0.002}};
+    for (const auto& [scene, ground, minDark, maxBackground] : cases) {
+        const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources, 6000, ground);
+        ASSERT_FALSE(made.photo.isNull()) << scene;
+        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+        QImage pixels = SegmentationImage::bgra(made.photo);
+        std::vector<cv::Mat> channels;
+        cv::split(SegmentationImage::wrap(pixels), channels);
+        const cv::Mat brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+        // The person's own dark colours: where the person is solid, the
+        // photo shows nothing of the ground.
+        const cv::Mat dark = (made.truth == 255) & (brightest < 80);
+        ASSERT_GT(cv::countNonZero(dark), 0) << scene;
+        const double kept = static_cast<double>(cv::countNonZero(dark & (alpha >= 128))) / cv::countNonZero(dark);
+        EXPECT_GE(kept, minDark) << scene;
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
+        EXPECT_EQ(f.kept, f.people) << scene;
+        EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
