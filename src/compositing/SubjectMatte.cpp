@@ -785,8 +785,9 @@ void peelBackgroundBlobs(cv::Mat& map, const cv::Mat& bgr, std::vector<int>& ste
 // on, when its colours are not more often the background's than the
 // person's, and however far from the sure part (the growth's depth stopped
 // inside tanks: one is as deep as a back). Near: within this share of the
-// body's length (shoulders to hips) of its bones.
-constexpr float kBodyReach = 0.5f;
+// body's length (shoulders to hips) of its bones; farther, a dark animal
+// beside a person (fur above a shoulder) is taken along.
+constexpr float kBodyReach = 0.4f;
 constexpr float kBodyHalfSure = 0.15f;
 // Dark: no channel this bright (as for the blobs' peel).
 constexpr int kBodyDarkest = kBlobDarkest;
