@@ -678,15 +678,15 @@ constexpr Growth kSceneGrowth{0.35f, 0.3f, 0.024, 0.7f};
 // What the growth joins next to the sure part is a thing hanging from the
 // body (a tank on a back) where the views' half-sure part ends at its
 // outline or at colours that are not the person's. A part of the growth
-// that its depth stopped instead, with more of the person's colours that the
-// views half see beyond it on more than this share of its border, may be a
-// part of something larger: followed as far as those colours go, if it then
-// leaves the people's boxes (a helmet held before a person, half of it in the
-// box) it is no part of the person and none of it is joined, since a part of
-// it would be a partial cut. Otherwise it is kept as the depth left it
+// that its depth stopped instead anywhere on its border (more of the
+// person's colours that the views half see beyond it) may be a part of
+// something larger: followed as far as those colours go, if it then leaves
+// the people's boxes (a helmet held before a person, half of it in the box)
+// it is no part of the person and none of it is joined, since a part of it
+// would be a partial cut. Otherwise it is kept as the depth left it
 // (followed further inside the boxes it went through a large animal behind a
-// person).
-constexpr double kStoppedShare = 0.25;
+// person). Not only where the depth stopped it on much of its border: how
+// much of a helmet's rim lies along the body changes with the light on it.
 // Leaving the boxes: this share of what it goes on through lies outside them.
 constexpr double kOutsideShare = 0.1;
 
@@ -870,7 +870,7 @@ void growThroughPersonColours(
     }
     for (size_t c = 1; c < parts.size(); ++c) {
         std::vector<int>& part = parts[c];
-        if (beyond[c] > kStoppedShare * border[c]) {
+        if (beyond[c] > 0) {
             const size_t first = part.size();
             grow(part, 0, std::numeric_limits<int>::max(), false);
             const auto followed = part.begin() + static_cast<std::ptrdiff_t>(first);
