@@ -993,6 +993,30 @@ void clearSmall(cv::Mat& mask, double minArea, int connectivity, bool enclosedOn
     }
 }
 
+// `mask` (255 / 0) with its pieces that hold no pixel `probability` is sure
+// of as a person's cleared: a piece the views only half see, apart from every
+// person (a patch of a flag above a shoulder, a piece of a held helmet), is
+// no person nor a part of one.
+void clearUnsurePieces(cv::Mat& mask, const cv::Mat& probability)
+{
+    cv::Mat labels;
+    const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
+    std::vector<uchar> keep(static_cast<size_t>(count), 0);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        const float* p = probability.ptr<float>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (l[x] > 0 && p[x] >= kSurePart)
+                keep[static_cast<size_t>(l[x])] = 255;
+    }
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* o = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            o[x] = keep[static_cast<size_t>(l[x])];
+    }
+}
+
 } // namespace
 
 cv::Mat region(const cv::Mat& probability)
@@ -1000,6 +1024,7 @@ cv::Mat region(const cv::Mat& probability)
     const double minArea = kMinRegionShare * static_cast<double>(probability.total());
     cv::Mat on = probability >= 0.5f;
     clearSmall(on, minArea, 8, false);
+    clearUnsurePieces(on, probability);
     // A hole as small inside the subject is no background seen through it
     // but a buckle or a glint that the networks were unsure of: filled.
     cv::Mat off = ~on;
