@@ -696,15 +696,15 @@ constexpr Growth kSceneGrowth{0.35f, 0.3f, 0.024, 0.7f};
 // What the growth joins next to the sure part is a thing hanging from the
 // body (a tank on a back) where the views' half-sure part ends at its
 // outline or at colours that are not the person's. A part of the growth
-// that its depth stopped instead, with more of the person's colours that the
-// views half see beyond it on more than this share of its border, may be a
-// part of something larger: followed as far as those colours go, if it then
-// leaves the people's boxes (a helmet held before a person, half of it in the
-// box) it is no part of the person and none of it is joined, since a part of
-// it would be a partial cut. Otherwise it is kept as the depth left it
+// that its depth stopped instead anywhere on its border (more of the
+// person's colours that the views half see beyond it) may be a part of
+// something larger: followed as far as those colours go, if it then leaves
+// the people's boxes (a helmet held before a person, half of it in the box)
+// it is no part of the person and none of it is joined, since a part of it
+// would be a partial cut. Otherwise it is kept as the depth left it
 // (followed further inside the boxes it went through a large animal behind a
-// person).
-constexpr double kStoppedShare = 0.25;
+// person). Not only where the depth stopped it on much of its border: how
+// much of a helmet's rim lies along the body changes with the light on it.
 // Leaving the boxes: this share of what it goes on through lies outside them.
 constexpr double kOutsideShare = 0.1;
 
@@ -922,7 +922,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
     }
     for (size_t c = 1; c < parts.size(); ++c) {
         std::vector<int>& part = parts[c];
-        if (beyond[c] > kStoppedShare * border[c]) {
+        if (beyond[c] > 0) {
             const size_t first = part.size();
             grow(part, 0, std::numeric_limits<int>::max(), false);
             const auto followed = part.begin() + static_cast<std::ptrdiff_t>(first);
@@ -1058,6 +1058,30 @@ void clearSmall(cv::Mat& mask, double minArea, int connectivity, bool enclosedOn
     }
 }
 
+// `mask` (255 / 0) with its pieces that hold no pixel `probability` is sure
+// of as a person's cleared: a piece the views only half see, apart from every
+// person (a patch of a flag above a shoulder, a piece of a held helmet), is
+// no person nor a part of one.
+void clearUnsurePieces(cv::Mat& mask, const cv::Mat& probability)
+{
+    cv::Mat labels;
+    const int count = cv::connectedComponents(mask, labels, 8, CV_32S);
+    std::vector<uchar> keep(static_cast<size_t>(count), 0);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        const float* p = probability.ptr<float>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            if (l[x] > 0 && p[x] >= kSurePart)
+                keep[static_cast<size_t>(l[x])] = 255;
+    }
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* o = mask.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            o[x] = keep[static_cast<size_t>(l[x])];
+    }
+}
+
 } // namespace
 
 cv::Mat region(const cv::Mat& probability)
@@ -1065,6 +1089,7 @@ cv::Mat region(const cv::Mat& probability)
     const double minArea = kMinRegionShare * static_cast<double>(probability.total());
     cv::Mat on = probability >= 0.5f;
     clearSmall(on, minArea, 8, false);
+    clearUnsurePieces(on, probability);
     // A hole as small inside the subject is no background seen through it
     // but a buckle or a glint that the networks were unsure of: filled.
     cv::Mat off = ~on;

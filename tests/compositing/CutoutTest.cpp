@@ -5,6 +5,8 @@
 #include "SegmentationTestSupport.h"
 
 #include "compositing/BackgroundRemover.h"
+#include "compositing/ColorAdjuster.h"
+#include "foundation/PlatformImage.h"
 #include "simulated/SimulatedPicture.h"
 
 #include <QColorSpace>
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 using namespace segmentationtest;
 
@@ -538,26 +542,47 @@ TEST(Cutout, TheEdgeCarriesNoFringeOfTheOldBackground)
 
 // What a person holds is kept whole or not at all: the simulated camera's
 // portrait holds a black helmet at the frame's bottom, against a black stand
-// behind it, whose black the neck ring shares.
+// behind it, whose black the neck ring shares. Its six shots differ only in
+// the backdrop's hue around the portrait; in none is a crescent of the helmet
+// kept beyond her side, nor a piece of the portrait's flag apart from her.
 TEST(Cutout, AHeldHelmetIsKeptWholeOrNotAtAll)
 {
-    const QSize size(3000, 2000);
-    const QImage photo = QImage::fromData(
-        SimulatedPicture::photo(size, 3, QDateTime(QDate(2026, 12, 28), QTime(4, 8)), QStringLiteral("Canon EOS 60D")));
-    ASSERT_FALSE(photo.isNull());
-    const auto result = BackgroundRemover::removeBackground(photo, modelPath());
-    ASSERT_TRUE(result.has_value());
-    const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-    // The portrait's square between the caption and the bars; the helmet's
-    // black within it (centre and radius in the 256 px portrait).
+    const QSize size(6000, 4000);
     const double side = size.height() * 3 / 5, scale = side / 256.0;
-    const cv::Point centre(
-        static_cast<int>((size.width() - side) / 2 + 194 * scale), static_cast<int>(size.height() / 5 + 215 * scale));
-    cv::Mat disc = cv::Mat::zeros(alpha.size(), CV_8U);
-    cv::circle(disc, centre, static_cast<int>(52 * scale), 255, cv::FILLED);
-    cv::Mat kept;
-    cv::compare(alpha, 128, kept, cv::CMP_GE);
-    const double share = cv::countNonZero(kept & disc) / static_cast<double>(cv::countNonZero(disc));
-    std::printf("helmet kept: %.3f\n", share);
-    EXPECT_TRUE(share <= 0.15 || share >= 0.85) << share;
+    const QPointF portrait((size.width() - side) / 2, size.height() / 5);
+    // The helmet's black (centre and radius in the 256 px portrait) right of
+    // her side (x 165 on), where a thin rim along the suit does not count.
+    const cv::Point centre(static_cast<int>(portrait.x() + 194 * scale), static_cast<int>(portrait.y() + 215 * scale));
+    cv::Mat helmet = cv::Mat::zeros(size.height(), size.width(), CV_8U);
+    cv::circle(helmet, centre, static_cast<int>(52 * scale), 255, cv::FILLED);
+    helmet.colRange(0, static_cast<int>(portrait.x() + 165 * scale)).setTo(0);
+    for (int shot = 1; shot <= 6; ++shot) {
+        // Decided as the compositing screen decides it, on the shot read at
+        // the size the screen shows the cut-out, and cut out at full size
+        // along that region as "Save" does.
+        const QByteArray bytes = SimulatedPicture::photo(
+            size, shot, QDateTime(QDate(2026, 12, 28), QTime(7, 0)), QStringLiteral("Canon EOS 60D"));
+        const std::optional<QImage> shown = PlatformImage::atMost(bytes, 2 * ColorAdjuster::kPreviewMaxSide);
+        const std::optional<QImage> photo = PlatformImage::from(bytes);
+        ASSERT_TRUE(shown && photo);
+        const auto region = BackgroundRemover::decide(*shown, modelPath());
+        ASSERT_TRUE(region.has_value()) << region.error().message().toStdString();
+        const auto result = BackgroundRemover::cutOut(*photo, *region);
+        ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+        // The alpha's mean, so that a soft glow of its black counts too.
+        const double kept = cv::mean(alpha, helmet)[0] / 255.0;
+        // She is the largest kept piece; any other is background.
+        cv::Mat labels, stats, centroids;
+        const int count = cv::connectedComponentsWithStats(alpha >= 128, labels, stats, centroids, 8, CV_32S);
+        std::vector<int> areas;
+        for (int i = 1; i < count; ++i)
+            areas.push_back(stats.at<int>(i, cv::CC_STAT_AREA));
+        std::ranges::sort(areas, std::greater<>());
+        const int apart = areas.size() > 1 ? areas[1] : 0;
+        std::printf("shot %d: helmet kept %.3f, largest piece apart from her %d px\n", shot, kept, apart);
+        EXPECT_TRUE(kept <= 0.06 || kept >= 0.85) << "shot " << shot << ": " << kept;
+        // A glint inside the helmet's rim (about 700 px) is no fragment.
+        EXPECT_LE(apart, 2000) << "shot " << shot;
+    }
 }
