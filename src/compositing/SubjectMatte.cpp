@@ -149,12 +149,40 @@ void atOnce(int count, const std::function<void(size_t)>& job)
         std::rethrow_exception(failure);
 }
 
+// `job(k)` for every k below `count`, spread over OpenCV's threads, each
+// on one: OpenCV's own work inside a job then runs on that one core.
+void eachOnACore(size_t count, const std::function<void(size_t)>& job)
+{
+    cv::parallel_for_(cv::Range(0, static_cast<int>(count)), [&](const cv::Range& range) {
+        for (auto k = static_cast<size_t>(range.start); k < static_cast<size_t>(range.end); ++k)
+            job(k);
+    });
+}
+
 // Each input through its own network.
 Maps inferAll(const std::vector<const SegmentationModel*>& models, const std::vector<cv::Mat>& inputs)
 {
     Maps out{std::vector<cv::Mat>(inputs.size()), std::vector<float>(inputs.size(), 0.0f),
         std::vector<std::array<SegmentationModel::Landmark, SegmentationModel::kLandmarks>>(inputs.size())};
-    atOnce(static_cast<int>(inputs.size()), [&](size_t i) {
+    // Each network's inputs in turn: in the order given, every thread
+    // waited for a copy of the first network while the second's stayed idle.
+    std::vector<const SegmentationModel*> networks;
+    std::vector<std::vector<size_t>> of;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const auto k = static_cast<size_t>(std::ranges::find(networks, models[i]) - networks.begin());
+        if (k == networks.size()) {
+            networks.push_back(models[i]);
+            of.emplace_back();
+        }
+        of[k].push_back(i);
+    }
+    std::vector<size_t> order;
+    for (size_t turn = 0; order.size() < inputs.size(); ++turn)
+        for (const std::vector<size_t>& inputsOf : of)
+            if (turn < inputsOf.size())
+                order.push_back(inputsOf[turn]);
+    atOnce(static_cast<int>(inputs.size()), [&](size_t turn) {
+        const size_t i = order[turn];
         out.maps[i].create(kTile, kTile, CV_32F);
         out.presence[i] = models[i]->infer(inputs[i].ptr<uchar>(), out.maps[i].ptr<float>(), out.landmarks[i].data());
     });
@@ -242,24 +270,29 @@ struct ViewInputs {
     std::vector<cv::Mat> inputs;
 };
 
-ViewInputs viewInputs(const cv::Mat& mid)
+// `in`'s places for `mid`; its inputs made by the jobs added to `shrinks`
+// (which fill `in`: it outlives them).
+void viewInputs(const cv::Mat& mid, ViewInputs& in, std::vector<std::function<void()>>& shrinks)
 {
     const cv::Size photo = mid.size();
     const bool fineToo = std::min(photo.width, photo.height) >= kFineShort;
-    ViewInputs in;
     in.coarseSize = withShortSide(photo, kTile);
     in.fineSize = fineToo ? withShortSide(photo, kFineShort) : in.coarseSize;
-    const cv::Mat coarseRgb = rgbAt(mid, in.coarseSize);
-    const cv::Mat fineRgb = fineToo ? rgbAt(mid, in.fineSize) : cv::Mat();
     in.coarseAt = tileOrigins(in.coarseSize);
     if (fineToo)
         in.fineAt = tileOrigins(in.fineSize);
-    for (const cv::Point& at : in.coarseAt)
-        in.inputs.push_back(coarseRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
-    for (const cv::Point& at : in.fineAt)
-        in.inputs.push_back(fineRgb(cv::Rect(at.x, at.y, kTile, kTile)).clone());
-    in.inputs.push_back(rgbAt(mid, cv::Size(kTile, kTile)));
-    return in;
+    in.inputs.resize(in.coarseAt.size() + in.fineAt.size() + 1);
+    const auto tilesOf = [&mid, &in](cv::Size size, const std::vector<cv::Point>& at, size_t first) {
+        return [&mid, &in, size, &at, first] {
+            const cv::Mat rgb = rgbAt(mid, size);
+            for (size_t k = 0; k < at.size(); ++k)
+                in.inputs[first + k] = rgb(cv::Rect(at[k].x, at[k].y, kTile, kTile)).clone();
+        };
+    };
+    shrinks.push_back(tilesOf(in.coarseSize, in.coarseAt, 0));
+    if (fineToo)
+        shrinks.push_back(tilesOf(in.fineSize, in.fineAt, in.coarseAt.size()));
+    shrinks.push_back([&mid, &in] { in.inputs.back() = rgbAt(mid, cv::Size(kTile, kTile)); });
 }
 
 // The views from the network's maps of `in`'s inputs, in their order.
@@ -312,24 +345,29 @@ struct DetectorInput {
     cv::Point2d origin; // in mid
 };
 
-std::vector<DetectorInput> detectorInputs(const cv::Mat& mid)
+// `inputs` for `mid`: their places, their pixels made by the jobs added to
+// `shrinks` (which fill `inputs`: it outlives them).
+void detectorInputs(const cv::Mat& mid, std::vector<DetectorInput>& inputs, std::vector<std::function<void()>>& shrinks)
 {
     constexpr int n = PersonDetector::kSize;
-    std::vector<DetectorInput> inputs;
     const double whole = static_cast<double>(n) / std::max(mid.cols, mid.rows);
-    cv::Mat letterbox(n, n, CV_8UC3, cv::Scalar::all(0));
-    const cv::Mat small = rgbAt(mid,
-        cv::Size(std::max(1, static_cast<int>(std::lround(mid.cols * whole))),
-            std::max(1, static_cast<int>(std::lround(mid.rows * whole)))));
-    small.copyTo(letterbox(cv::Rect(0, 0, small.cols, small.rows)));
-    inputs.push_back({letterbox, whole, {0, 0}});
+    shrinks.push_back([&mid, &inputs, whole] {
+        cv::Mat letterbox(n, n, CV_8UC3, cv::Scalar::all(0));
+        const cv::Mat small = rgbAt(mid,
+            cv::Size(std::max(1, static_cast<int>(std::lround(mid.cols * whole))),
+                std::max(1, static_cast<int>(std::lround(mid.rows * whole)))));
+        small.copyTo(letterbox(cv::Rect(0, 0, small.cols, small.rows)));
+        inputs.front().rgb = letterbox;
+    });
+    inputs.push_back({cv::Mat(), whole, {0, 0}});
     const int side = std::min(mid.cols, mid.rows);
     if (std::max(mid.cols, mid.rows) > side)
         for (const int at : {0, (std::max(mid.cols, mid.rows) - side) / 2, std::max(mid.cols, mid.rows) - side}) {
             const cv::Rect square = mid.cols > mid.rows ? cv::Rect(at, 0, side, side) : cv::Rect(0, at, side, side);
-            inputs.push_back({rgbAt(mid(square), cv::Size(n, n)), static_cast<double>(n) / side, square.tl()});
+            shrinks.push_back(
+                [&mid, &inputs, k = inputs.size(), square] { inputs[k].rgb = rgbAt(mid(square), cv::Size(n, n)); });
+            inputs.push_back({cv::Mat(), static_cast<double>(n) / side, square.tl()});
         }
-    return inputs;
 }
 
 // Every box found in each of `inputs`, in mid's pixels (one person may have several).
@@ -523,18 +561,21 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
 {
     const cv::Mat& tiles = seen.tiles;
     const double toViews = static_cast<double>(tiles.cols) / mid.cols;
-    std::vector<cv::Rect2d> crops;
-    std::vector<std::pair<int, int>> sides;
-    std::vector<cv::Mat> inputs;
-    for (const PersonDetector::Person& p : found) {
+    std::vector<cv::Rect2d> crops(found.size());
+    std::vector<std::pair<int, int>> sides(found.size());
+    std::vector<cv::Mat> inputs(found.size());
+    // Each person's crop on a core of its own (one after the other, their
+    // shrinks and the search for a picture's sides took 50 ms for eight).
+    eachOnACore(found.size(), [&](size_t k) {
+        const PersonDetector::Person& p = found[k];
         const double side = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0);
         const cv::Rect2d square((p.x0 + p.x1 - side) / 2, (p.y0 + p.y1 - side) / 2, side, side);
         const auto [left, right] = pictureAround(mid, tiles, p);
         const cv::Rect2d inPicture(square.x - left, square.y, side, side);
-        inputs.push_back(window(mid.colRange(left, right), inPicture, kTile));
-        sides.emplace_back(static_cast<int>(std::floor(left * toViews)), static_cast<int>(std::ceil(right * toViews)));
-        crops.emplace_back(square.x * toViews, square.y * toViews, side * toViews, side * toViews);
-    }
+        inputs[k] = window(mid.colRange(left, right), inPicture, kTile);
+        sides[k] = {static_cast<int>(std::floor(left * toViews)), static_cast<int>(std::ceil(right * toViews))};
+        crops[k] = {square.x * toViews, square.y * toViews, side * toViews, side * toViews};
+    });
     // Each crop is also seen mirrored left to right by the pose model, and
     // outside a close-up (where the selfie network's two views already see
     // the subject whole) by the selfie network at the person's own size: the
@@ -601,10 +642,7 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     // Each person's map placed back on every core, then joined by the
     // larger value, which is the same in any order.
     std::vector<cv::Mat> backs(n);
-    cv::parallel_for_(cv::Range(0, static_cast<int>(n)), [&](const cv::Range& range) {
-        for (auto k = static_cast<size_t>(range.start); k < static_cast<size_t>(range.end); ++k)
-            backs[k] = placedBack(k);
-    });
+    eachOnACore(n, [&](size_t k) { backs[k] = placedBack(k); });
     for (size_t k = 0; k < n; ++k) {
         result.presence[k] = std::max(out.presence[k], out.presence[n + k]);
         if (!backs[k].empty())
@@ -945,8 +983,15 @@ cv::Mat probability(
     // The selfie network's views and the detector's passes, all at once:
     // the detector's few passes are long and the network's many short, so
     // together they keep the cores busy. The detector's start first.
-    const ViewInputs viewIn = viewInputs(mid);
-    const std::vector<DetectorInput> detectorIn = detectorInputs(mid);
+    ViewInputs viewIn;
+    std::vector<DetectorInput> detectorIn;
+    {
+        // Each input shrunk on a core of its own (OpenCV shrinks by a fraction on one).
+        std::vector<std::function<void()>> shrinks;
+        detectorInputs(mid, detectorIn, shrinks);
+        viewInputs(mid, viewIn, shrinks);
+        eachOnACore(shrinks.size(), [&](size_t k) { shrinks[k](); });
+    }
     const size_t passes = detectorIn.size();
     std::vector<std::vector<PersonDetector::Person>> foundIn(passes);
     std::vector<cv::Mat> viewMaps(viewIn.inputs.size());
