@@ -71,6 +71,16 @@ constexpr float kSnap = 0.01f;
 // unsure, and the filter learns the colours of the subject and of the
 // background only from the sure pixels on either side.
 constexpr float kUnsure = 2.0f;
+// Where the region marks itself unsure (values between 0 and 255) its side
+// is overturned where the photo's colours are far more often seen on the
+// other side (in bins of 16 levels a channel): marked subject of this many
+// times as often the background's colours is background (the background seen
+// through a gap between an arm and a body; at 4 or 8 times a grey glove on
+// a dark forest went too), marked background this many times as often the
+// subject's is subject (at 16 or 32 times the boats between two people
+// were kept). The filter and the line then decide there as along any edge.
+constexpr double kOverturn = 16.0, kOverturnBackground = 64.0;
+constexpr int kOverturnLevels = 16;
 
 cv::Mat boxMean(const cv::Mat& m, int r)
 {
@@ -364,12 +374,58 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
     trusted();
 }
 
+// Of the pixels `unsure` marks, those whose colour is far more often seen on
+// the other side: marked subject (`on`) of the colours of the sure
+// background (`sureOff`), marked background of those of the sure subject
+// (`sureOn`).
+cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, const cv::Mat& on,
+    const cv::Mat& sureOn, const cv::Mat& sureOff)
+{
+    constexpr int n = kOverturnLevels;
+    const cv::Size size = unsure.size();
+    const auto binOf = [&](int y, int x) {
+        const auto level = [&](size_t c) { return std::min(n - 1, static_cast<int>(ch[c].ptr<float>(y)[x] * n)); };
+        return static_cast<size_t>((level(0) * n + level(1)) * n + level(2));
+    };
+    std::vector<double> subject(static_cast<size_t>(n * n * n), 0.0), background(subject.size(), 0.0);
+    double subjectCount = 0, backgroundCount = 0;
+    for (int y = 0; y < size.height; ++y) {
+        const uchar *s = sureOn.ptr<uchar>(y), *b = sureOff.ptr<uchar>(y);
+        for (int x = 0; x < size.width; ++x) {
+            if (s[x]) {
+                subject[binOf(y, x)] += 1;
+                ++subjectCount;
+            } else if (b[x]) {
+                background[binOf(y, x)] += 1;
+                ++backgroundCount;
+            }
+        }
+    }
+    cv::Mat out = cv::Mat::zeros(size, CV_8U);
+    for (int y = 0; y < size.height; ++y) {
+        const uchar *u = unsure.ptr<uchar>(y), *o = on.ptr<uchar>(y);
+        uchar* into = out.ptr<uchar>(y);
+        for (int x = 0; x < size.width; ++x) {
+            if (!u[x])
+                continue;
+            const size_t bin = binOf(y, x);
+            const double ofSubject = (subject[bin] + 0.5) / (subjectCount + 1);
+            const double ofBackground = (background[bin] + 0.5) / (backgroundCount + 1);
+            into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground) ? 255 : 0;
+        }
+    }
+    return out;
+}
+
 Model model(const cv::Mat& mid, const cv::Mat& region)
 {
+    // The region's values between solid and clear mark where it is unsure.
     cv::Mat p;
-    region.convertTo(p, CV_32F, 1.0 / 255);
+    cv::Mat(region >= 128).convertTo(p, CV_32F, 1.0 / 255);
     cv::resize(p, p, mid.size(), 0, 0, cv::INTER_LINEAR);
     const cv::Mat on = p >= 0.5f;
+    cv::Mat unsure;
+    cv::resize((region > 0) & (region < 255), unsure, mid.size(), 0, 0, cv::INTER_NEAREST);
     const int r = std::max(2, std::max(mid.cols, mid.rows) / kRadiusShare);
     // Outside the band the alpha is the region's: solid or clear.
     Model m;
@@ -387,10 +443,22 @@ Model model(const cv::Mat& mid, const cv::Mat& region)
         for (size_t c = 0; c < 3; ++c)
             planes[c].convertTo(ch[c], CV_32F, 1.0 / 255);
     }
-    const cv::Mat pr = p(roi);
 
     // Where the region is sure: more than kUnsure inside or outside its edge.
-    const cv::Mat onRoi = on(roi);
+    cv::Mat onRoi = on(roi);
+    cv::Mat pr = p(roi);
+    // Where the region is unsure and the photo's colours are far more often
+    // those of the other side, the other side's (the background seen through
+    // a gap the region filled): the filter and the line then decide there as
+    // along any edge.
+    if (const cv::Mat unsureRoi = unsure(roi); cv::countNonZero(unsureRoi) > 0) {
+        const cv::Mat open = overturnable(ch, unsureRoi, onRoi, onRoi & ~unsureRoi, ~onRoi & ~unsureRoi);
+        const cv::Mat becomeOff = open & onRoi, becomeOn = open & ~onRoi;
+        onRoi.setTo(0, becomeOff);
+        onRoi.setTo(255, becomeOn);
+        pr.setTo(0, becomeOff);
+        pr.setTo(1, becomeOn);
+    }
     cv::Mat toOff, toOn;
     cv::parallel_for_(
         cv::Range(0, 2),

@@ -18,9 +18,10 @@
 // old one stays.
 namespace SubjectEdge {
 
-/// The alpha (CV_8U) of `bgra` (CV_8UC4) along `region` (CV_8U, 255 = subject,
-/// any size of the photo's aspect), written into `out`, a CV_8U matrix of
-/// bgra's size.
+/// The alpha (CV_8U) of `bgra` (CV_8UC4) along `region` (CV_8U, any size of
+/// the photo's aspect: 255 subject, 0 background, 128..254 subject and
+/// 1..127 background where the region is unsure, so that the photo's colours
+/// decide there), written into `out`, a CV_8U matrix of bgra's size.
 void alpha(const cv::Mat& bgra, const cv::Mat& region, cv::Mat& out);
 
 /// The cut-out of `bgra` along `region`: premultiplied blue, green, red and

@@ -1081,6 +1081,9 @@ SubjectBody::Body bodyOf(const SegmentationModel& pose, const cv::Mat& mid, cons
 
 namespace {
 
+// The region's values where it is unsure: the subject, the background.
+constexpr uchar kUnsureSubject = 192, kUnsureBackground = 64;
+
 // `mask` (255 / 0) with its components smaller than `minArea` cleared; with
 // `enclosedOnly`, only those that do not touch the mask's edge.
 void clearSmall(cv::Mat& mask, double minArea, int connectivity, bool enclosedOnly)
@@ -1127,6 +1130,26 @@ void clearUnsurePieces(cv::Mat& mask, const cv::Mat& probability)
     }
 }
 
+// Where the decided region is unsure, so that the edge lets the photo's
+// colours decide there: the decided part the views are not sure of (a hole
+// filled, a gap between an arm and a body or a hose's loop they half see)
+// and the background next to it that they half see, each only where it is
+// wider than the views' ramp along an ordinary outline (an opening by a disc
+// of kUnsureOpening map pixels).
+constexpr float kUnsureBelow = 0.8f, kUnsureAbove = 0.2f;
+constexpr int kUnsureOpening = 2;
+
+void markUnsure(cv::Mat& decided, const cv::Mat& probability)
+{
+    const cv::Mat disc
+        = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * kUnsureOpening + 1, 2 * kUnsureOpening + 1});
+    cv::Mat on = decided & (probability < kUnsureBelow), off = ~decided & (probability > kUnsureAbove);
+    cv::morphologyEx(on, on, cv::MORPH_OPEN, disc);
+    cv::morphologyEx(off, off, cv::MORPH_OPEN, disc);
+    decided.setTo(kUnsureSubject, on);
+    decided.setTo(kUnsureBackground, off);
+}
+
 } // namespace
 
 cv::Mat region(const cv::Mat& probability)
@@ -1139,12 +1162,14 @@ cv::Mat region(const cv::Mat& probability)
     // but a buckle or a glint that the networks were unsure of: filled.
     cv::Mat off = ~on;
     clearSmall(off, minArea, 4, true);
-    return ~off;
+    cv::Mat decided = ~off;
+    markUnsure(decided, probability);
+    return decided;
 }
 
 bool hasSubject(const cv::Mat& region)
 {
-    return cv::countNonZero(region) > 0;
+    return cv::countNonZero(region >= 128) > 0;
 }
 
 } // namespace SubjectMatte

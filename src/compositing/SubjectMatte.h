@@ -35,8 +35,10 @@ SubjectBody::Body bodyOf(const SegmentationModel& pose, const cv::Mat& mid, cons
 
 /// The decided subject region from `probability`: 255 where the subject is,
 /// 0 elsewhere, at the probability's size; specks too small to be a person
-/// dropped, holes as small inside it filled. Empty (all 0) when nothing
-/// stands out as a subject.
+/// dropped, holes as small inside it filled. Where the views are unsure of a
+/// part wider than an outline's ramp (a gap between an arm and a body) the
+/// subject is 192 and the background 64 (the edge lets the photo's colours
+/// decide there). Empty (all below 128) when nothing stands out as a subject.
 cv::Mat region(const cv::Mat& probability);
 
 /// Whether `region` holds a subject.

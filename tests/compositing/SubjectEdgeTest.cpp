@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -170,4 +171,76 @@ TEST(SubjectEdge, AWideRampIsFollowedAndItsEndsStaySolidAndClear)
         EXPECT_GE(solid, 0.985) << softWidth << " px ramp, region grown by " << grownBy;
         EXPECT_LE(clear, 0.012) << softWidth << " px ramp, region grown by " << grownBy;
     }
+}
+
+// A gap the region filled (between an arm and the body, inside a hose's
+// loop) that the region marks as unsure: the photo's colours decide there,
+// so the background seen through the gap goes, while a patch it marks as
+// unsure that shows the subject's own colours stays solid. (Along the region
+// as it was decided before it marked anything, the gap was kept whole: alpha
+// 1.0 in it.)
+TEST(SubjectEdge, AGapTheRegionIsUnsureOfShowsTheBackgroundWhereThePhotoDoes)
+{
+    const QSize size(6000, 4000);
+    const QImage front = photo(QStringLiteral("coldripple.jpg"), size);
+    QImage mixed = photo(QStringLiteral("path.jpg"), size);
+    const cv::Point centre(3000, 2000);
+    constexpr int kBody = 1400;
+    // The gap 200 px inside the body's left outline, the patch as far inside its right one.
+    const cv::Point gap(centre.x - kBody + 200, centre.y), patch(centre.x + kBody - 200, centre.y);
+    const cv::Size2f axes(70, 300);
+    constexpr float kRim = 16; // the gap's soft rim, px
+    // Signed distance from an ellipse of `axes` round `at` (outside positive), near enough for a rim.
+    const auto fromEllipse = [&](cv::Point at, int x, int y) {
+        const float u = static_cast<float>(x - at.x) / axes.width, v = static_cast<float>(y - at.y) / axes.height;
+        return (std::sqrt(u * u + v * v) - 1) * axes.width;
+    };
+    cv::Mat truth(size.height(), size.width(), CV_8U);
+    cv::RNG rng(58);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(mixed.scanLine(y));
+        const auto* over = reinterpret_cast<const QRgb*>(front.constScanLine(y));
+        auto* t = truth.ptr<uchar>(y);
+        for (int x = 0; x < size.width(); ++x) {
+            const float body = std::clamp(
+                0.5f - static_cast<float>(std::hypot(x - centre.x, y - centre.y) - kBody), 0.0f, 1.0f);
+            const float a = body * std::clamp(0.5f + fromEllipse(gap, x, y) / kRim, 0.0f, 1.0f);
+            const float grain = static_cast<float>(rng.gaussian(2.5));
+            const auto mix = [&](int f, int b) {
+                return std::clamp(static_cast<int>(std::lround(a * f + (1 - a) * b + grain)), 0, 255);
+            };
+            line[x] = qRgb(mix(qRed(over[x]), qRed(line[x])), mix(qGreen(over[x]), qGreen(line[x])),
+                mix(qBlue(over[x]), qBlue(line[x])));
+            t[x] = static_cast<uchar>(std::lround(255 * a));
+        }
+    }
+    // The region at the size the remover decides it: the body whole (the gap
+    // filled), the gap and the patch, with a little of the body round them, unsure.
+    constexpr double kToRegion = 768.0 / 6000;
+    QImage region(768, 512, QImage::Format_Grayscale8);
+    cv::Mat r(region.height(), region.width(), CV_8U, region.bits(), static_cast<size_t>(region.bytesPerLine()));
+    r.setTo(0);
+    cv::circle(r, centre * kToRegion, static_cast<int>(std::lround(kBody * kToRegion)), cv::Scalar(255), cv::FILLED);
+    for (const cv::Point at : {gap, patch})
+        cv::ellipse(r, at * kToRegion, cv::Size(static_cast<int>(axes.width * kToRegion) + 2, static_cast<int>(axes.height * kToRegion) + 2), 0, 0, 360, cv::Scalar(192),
+            cv::FILLED);
+
+    const auto cut = BackgroundRemover::cutOut(mixed, region);
+    ASSERT_TRUE(cut.has_value()) << cut.error().message().toStdString();
+    const cv::Mat alpha = cutoutscenes::alphaOf(*cut);
+    cv::Mat around = cv::Mat::zeros(alpha.size(), CV_8U), patchArea = around.clone();
+    cv::ellipse(around, gap, cv::Size(axes) + cv::Size(40, 40), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+    cv::ellipse(patchArea, patch, cv::Size(axes), 0, 0, 360, cv::Scalar(255), cv::FILLED);
+    cv::Mat diff;
+    cv::absdiff(alpha, truth, diff);
+    const double seenThrough = cv::mean(alpha, around & (truth == 0))[0] / 255.0;
+    const double rimError = cv::mean(diff, around & (truth >= 13) & (truth <= 242))[0] / 255.0;
+    const double bodyBeside = cv::mean(alpha, around & (truth == 255))[0] / 255.0;
+    const double patchAlpha = cv::mean(alpha, patchArea)[0] / 255.0;
+    std::printf("gap: alpha where the background shows %.3f, error on its rim %.3f, body beside it %.3f; patch %.3f\n",
+        seenThrough, rimError, bodyBeside, patchAlpha);
+    EXPECT_LE(seenThrough, 0.1);
+    EXPECT_LE(rimError, 0.2);
+    EXPECT_GE(bodyBeside, 0.97);
+    EXPECT_GE(patchAlpha, 0.99);
 }
