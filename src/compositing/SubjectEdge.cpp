@@ -378,8 +378,8 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
 // the other side: marked subject (`on`) of the colours of the sure
 // background (`sureOff`), marked background of those of the sure subject
 // (`sureOn`).
-cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, const cv::Mat& on,
-    const cv::Mat& sureOn, const cv::Mat& sureOff)
+cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, const cv::Mat& on, const cv::Mat& sureOn,
+    const cv::Mat& sureOff)
 {
     constexpr int n = kOverturnLevels;
     const cv::Size size = unsure.size();
@@ -411,7 +411,9 @@ cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, co
             const size_t bin = binOf(y, x);
             const double ofSubject = (subject[bin] + 0.5) / (subjectCount + 1);
             const double ofBackground = (background[bin] + 0.5) / (backgroundCount + 1);
-            into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground) ? 255 : 0;
+            into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground)
+                ? 255
+                : 0;
         }
     }
     return out;

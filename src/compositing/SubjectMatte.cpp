@@ -935,8 +935,19 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
     grow(queue, 0, farthest, true);
     const std::vector<int> joined(queue.begin() + static_cast<std::ptrdiff_t>(decided), queue.end());
     const auto raise = [&](int i) { map.ptr<float>(i / w)[i % w] = 0.5f; };
+    // What the person keeps near a body's bones in dark colours is sure: the
+    // edge would otherwise overturn it where dark ground has its colours,
+    // which is why it is kept by the body rather than by its colours.
+    const auto assure = [&] {
+        for (int i = 0; i < w * h; ++i) {
+            float& v = map.ptr<float>(i / w)[i % w];
+            if (ofBody(i) && v >= 0.5f)
+                v = std::max(v, kSurePart);
+        }
+    };
     if (growth.depth <= 0 || joined.empty()) {
         std::ranges::for_each(joined, raise);
+        assure();
         return;
     }
     cv::Mat grown = cv::Mat::zeros(map.size(), CV_8U);
@@ -973,6 +984,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
         }
         std::ranges::for_each(part, raise);
     }
+    assure();
 }
 
 } // namespace
@@ -1141,8 +1153,7 @@ constexpr int kUnsureOpening = 2;
 
 void markUnsure(cv::Mat& decided, const cv::Mat& probability)
 {
-    const cv::Mat disc
-        = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * kUnsureOpening + 1, 2 * kUnsureOpening + 1});
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * kUnsureOpening + 1, 2 * kUnsureOpening + 1});
     cv::Mat on = decided & (probability < kUnsureBelow), off = ~decided & (probability > kUnsureAbove);
     cv::morphologyEx(on, on, cv::MORPH_OPEN, disc);
     cv::morphologyEx(off, off, cv::MORPH_OPEN, disc);

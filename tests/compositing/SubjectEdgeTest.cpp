@@ -31,6 +31,15 @@ QImage photo(const QString& name, QSize size)
     return image;
 }
 
+// `front` over `back` at alpha `a`, with the camera's grain on top.
+QRgb blend(QRgb front, QRgb back, float a, cv::RNG& rng)
+{
+    const float grain = static_cast<float>(rng.gaussian(2.5));
+    const auto mix
+        = [&](int f, int b) { return std::clamp(static_cast<int>(std::lround(a * f + (1 - a) * b + grain)), 0, 255); };
+    return qRgb(mix(qRed(front), qRed(back)), mix(qGreen(front), qGreen(back)), mix(qBlue(front), qBlue(back)));
+}
+
 const cv::Point kSoft(1600, 2000), kHard(4400, 2000);
 constexpr int kRadius = 1100;
 
@@ -58,12 +67,7 @@ Scene discs(float softWidth)
             };
             const float a = std::max(std::clamp(0.5f - toOutline(kSoft) / softWidth, 0.0f, 1.0f),
                 std::clamp(0.5f - toOutline(kHard), 0.0f, 1.0f));
-            const float grain = static_cast<float>(rng.gaussian(2.5));
-            const auto mix = [&](int f, int b) {
-                return std::clamp(static_cast<int>(std::lround(a * f + (1 - a) * b + grain)), 0, 255);
-            };
-            line[x] = qRgb(mix(qRed(over[x]), qRed(line[x])), mix(qGreen(over[x]), qGreen(line[x])),
-                mix(qBlue(over[x]), qBlue(line[x])));
+            line[x] = blend(over[x], line[x], a, rng);
             truth[x] = static_cast<uchar>(std::lround(255 * a));
         }
     }
@@ -202,15 +206,10 @@ TEST(SubjectEdge, AGapTheRegionIsUnsureOfShowsTheBackgroundWhereThePhotoDoes)
         const auto* over = reinterpret_cast<const QRgb*>(front.constScanLine(y));
         auto* t = truth.ptr<uchar>(y);
         for (int x = 0; x < size.width(); ++x) {
-            const float body = std::clamp(
-                0.5f - static_cast<float>(std::hypot(x - centre.x, y - centre.y) - kBody), 0.0f, 1.0f);
+            const float body
+                = std::clamp(0.5f - static_cast<float>(std::hypot(x - centre.x, y - centre.y) - kBody), 0.0f, 1.0f);
             const float a = body * std::clamp(0.5f + fromEllipse(gap, x, y) / kRim, 0.0f, 1.0f);
-            const float grain = static_cast<float>(rng.gaussian(2.5));
-            const auto mix = [&](int f, int b) {
-                return std::clamp(static_cast<int>(std::lround(a * f + (1 - a) * b + grain)), 0, 255);
-            };
-            line[x] = qRgb(mix(qRed(over[x]), qRed(line[x])), mix(qGreen(over[x]), qGreen(line[x])),
-                mix(qBlue(over[x]), qBlue(line[x])));
+            line[x] = blend(over[x], line[x], a, rng);
             t[x] = static_cast<uchar>(std::lround(255 * a));
         }
     }
@@ -222,8 +221,9 @@ TEST(SubjectEdge, AGapTheRegionIsUnsureOfShowsTheBackgroundWhereThePhotoDoes)
     r.setTo(0);
     cv::circle(r, centre * kToRegion, static_cast<int>(std::lround(kBody * kToRegion)), cv::Scalar(255), cv::FILLED);
     for (const cv::Point at : {gap, patch})
-        cv::ellipse(r, at * kToRegion, cv::Size(static_cast<int>(axes.width * kToRegion) + 2, static_cast<int>(axes.height * kToRegion) + 2), 0, 0, 360, cv::Scalar(192),
-            cv::FILLED);
+        cv::ellipse(r, at * kToRegion,
+            cv::Size(static_cast<int>(axes.width * kToRegion) + 2, static_cast<int>(axes.height * kToRegion) + 2), 0, 0,
+            360, cv::Scalar(192), cv::FILLED);
 
     const auto cut = BackgroundRemover::cutOut(mixed, region);
     ASSERT_TRUE(cut.has_value()) << cut.error().message().toStdString();
