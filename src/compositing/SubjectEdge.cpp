@@ -96,6 +96,51 @@ constexpr int kAtOnce = 8;
 // The least-squares fits run over bands of this many rows of the guide copy.
 constexpr int kBandRows = 128;
 
+// Maps a few passes fill again and again (the window sums and the products
+// they are taken of, per band of rows and per window): each slot's memory
+// reused at whatever size, not allocated and faulted in afresh each time.
+class Scratch {
+public:
+    // Slot k of `store` as a CV_32F map of `size`.
+    static cv::Mat map(std::vector<cv::Mat>& store, size_t k, cv::Size size)
+    {
+        if (store.size() <= k)
+            store.resize(k + 1);
+        const size_t bytes = static_cast<size_t>(size.area()) * sizeof(float);
+        if (store[k].total() < bytes)
+            store[k].create(1, static_cast<int>(bytes), CV_8U);
+        return cv::Mat(size, CV_32F, store[k].data);
+    }
+
+    std::vector<cv::Mat> made, sums;
+};
+
+// The window means of the maps `make(k, into)` gives (a map of the
+// caller's, or `into()`, a map of the scratch of `size`, filled), k below
+// `count`, each into a map of the scratch of `size`.
+std::vector<cv::Mat> boxMeans(int count, int r, cv::Size size,
+    const std::function<cv::Mat(size_t, const std::function<cv::Mat()>&)>& make, Scratch& scratch)
+{
+    const auto n = static_cast<size_t>(count);
+    // Sized before the cores fill their own slots.
+    scratch.made.resize(std::max(scratch.made.size(), n));
+    std::vector<cv::Mat> out(n);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = Scratch::map(scratch.sums, k, size);
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [&](const cv::Range& range) {
+            for (int k = range.start; k < range.end; ++k) {
+                const auto at = static_cast<size_t>(k);
+                const cv::Mat in = make(at, [&] { return Scratch::map(scratch.made, at, size); });
+                cv::boxFilter(
+                    in, out[at], CV_32F, cv::Size(2 * r + 1, 2 * r + 1), {-1, -1}, true, cv::BORDER_REPLICATE);
+            }
+        },
+        std::min(count, kAtOnce));
+    return out;
+}
+
 std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size_t)>& make)
 {
     std::vector<cv::Mat> out(static_cast<size_t>(count));
@@ -109,10 +154,9 @@ std::vector<cv::Mat> boxMeans(int count, int r, const std::function<cv::Mat(size
     return out;
 }
 
-// a times b (times c), in one new map.
-cv::Mat product(const cv::Mat& a, const cv::Mat& b, const cv::Mat& c = cv::Mat())
+// a times b (times c), into `out`.
+cv::Mat product(cv::Mat out, const cv::Mat& a, const cv::Mat& b, const cv::Mat& c = cv::Mat())
 {
-    cv::Mat out;
     cv::multiply(a, b, out);
     if (!c.empty())
         cv::multiply(out, c, out);
@@ -159,7 +203,7 @@ cv::Rect bandAround(const cv::Mat& on, int margin)
 // colour times the target and of each pair of colours (rr, rg, rb, gg, gb,
 // bb in channel order), all weighted.
 std::pair<cv::Mat, cv::Mat> fitLinear(
-    const std::array<cv::Mat, 3>& ch, const cv::Mat& pr, const cv::Mat& w, int r, float eps)
+    const std::array<cv::Mat, 3>& ch, const cv::Mat& pr, const cv::Mat& w, int r, float eps, Scratch& scratch)
 {
     const cv::Size size = pr.size();
     constexpr std::array<std::pair<size_t, size_t>, 6> kPairs{{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}};
@@ -173,18 +217,21 @@ std::pair<cv::Mat, cv::Mat> fitLinear(
         const cv::Range reach(std::max(0, top - r), std::min(size.height, bottom + r));
         const std::array<cv::Mat, 3> c{ch[0].rowRange(reach), ch[1].rowRange(reach), ch[2].rowRange(reach)};
         const cv::Mat p = pr.rowRange(reach), weight = w.rowRange(reach);
-        const std::vector<cv::Mat> sums = boxMeans(14, r, [&](size_t k) -> cv::Mat {
-            if (k == 0)
-                return weight;
-            if (k == 1)
-                return product(p, weight);
-            if (k < 5)
-                return product(c[k - 2], weight);
-            if (k < 8)
-                return product(c[k - 5], p, weight);
-            const auto [i, j] = kPairs[k - 8];
-            return product(c[i], c[j], weight);
-        });
+        const std::vector<cv::Mat> sums = boxMeans(
+            14, r, p.size(),
+            [&](size_t k, const std::function<cv::Mat()>& into) -> cv::Mat {
+                if (k == 0)
+                    return weight;
+                if (k == 1)
+                    return product(into(), p, weight);
+                if (k < 5)
+                    return product(into(), c[k - 2], weight);
+                if (k < 8)
+                    return product(into(), c[k - 5], p, weight);
+                const auto [i, j] = kPairs[k - 8];
+                return product(into(), c[i], c[j], weight);
+            },
+            scratch);
         cv::parallel_for_(cv::Range(top, bottom), [&](const cv::Range& rows) {
             std::array<const float*, 14> s{};
             for (int y = rows.start; y < rows.end; ++y) {
@@ -222,16 +269,19 @@ std::pair<cv::Mat, cv::Mat> fitLinear(
 // kSupport of marked pixels. `colour` (per side, per channel) is updated in
 // place, `seen` (per side) says how much of it came from a window.
 void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weight, std::span<const int> radii,
-    std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen)
+    std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen, Scratch& scratch)
 {
     const cv::Size size = ch[0].size();
     // Both sides at once: the window sums of each side (the weight, then
     // the weighted colours) side by side.
     for (auto radius = radii.rbegin(); radius != radii.rend(); ++radius) {
-        const std::vector<cv::Mat> sums = boxMeans(8, *radius, [&](size_t k) -> cv::Mat {
-            const cv::Mat& weightOf = weight[k / 4];
-            return k % 4 == 0 ? weightOf : product(ch[k % 4 - 1], weightOf);
-        });
+        const std::vector<cv::Mat> sums = boxMeans(
+            8, *radius, size,
+            [&](size_t k, const std::function<cv::Mat()>& into) -> cv::Mat {
+                const cv::Mat& weightOf = weight[k / 4];
+                return k % 4 == 0 ? weightOf : product(into(), ch[k % 4 - 1], weightOf);
+            },
+            scratch);
         cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
             for (size_t side = 0; side < 2; ++side)
                 for (int y = rows.start; y < rows.end; ++y) {
@@ -310,7 +360,8 @@ void settle(cv::Mat& a, cv::Mat& b, const cv::Mat& inner, const cv::Mat& farOut,
 // pixels that alpha calls solid or clear, in narrower windows: those lie
 // closer to the edge, where the subject's colour (a dark seam, a shadow) is
 // often not the one further inside.
-void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const cv::Mat& onRoi, Model& m)
+void seenColours(
+    const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const cv::Mat& onRoi, Model& m, Scratch& scratch)
 {
     const cv::Size size = toEdge.size();
     std::array<cv::Mat, 2> weight; // sure subject, sure background (0 or 1)
@@ -337,7 +388,7 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
             },
             8);
     }
-    gather(ch, weight, kLineRadii, colour, seen);
+    gather(ch, weight, kLineRadii, colour, seen, scratch);
     const auto trusted = [&] {
         m.fg.create(size, CV_32FC3);
         m.bg.create(size, CV_32FC3);
@@ -370,7 +421,7 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
         cv::Mat(alpha >= kSolid).convertTo(weight[0], CV_32F, 1.0 / 255);
         cv::Mat(alpha <= 1 - kSolid).convertTo(weight[1], CV_32F, 1.0 / 255);
     }
-    gather(ch, weight, kNearRadii, colour, seen);
+    gather(ch, weight, kNearRadii, colour, seen, scratch);
     trusted();
 }
 
@@ -387,35 +438,64 @@ cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, co
         const auto level = [&](size_t c) { return std::min(n - 1, static_cast<int>(ch[c].ptr<float>(y)[x] * n)); };
         return static_cast<size_t>((level(0) * n + level(1)) * n + level(2));
     };
-    std::vector<double> subject(static_cast<size_t>(n * n * n), 0.0), background(subject.size(), 0.0);
+    // Counted in stripes of rows on every core, then added up (whole
+    // counts: the sums are exact in any order).
+    constexpr int kStripes = 16;
+    const size_t bins = static_cast<size_t>(n * n * n);
+    std::vector<std::vector<double>> subjects(kStripes), backgrounds(kStripes);
+    std::vector<double> subjectCounts(kStripes, 0.0), backgroundCounts(kStripes, 0.0);
+    cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& stripes) {
+        for (int k = stripes.start; k < stripes.end; ++k) {
+            const auto at = static_cast<size_t>(k);
+            std::vector<double> subject(bins, 0.0), background(bins, 0.0);
+            double subjectCount = 0, backgroundCount = 0;
+            for (int y = size.height * k / kStripes; y < size.height * (k + 1) / kStripes; ++y) {
+                const uchar *s = sureOn.ptr<uchar>(y), *b = sureOff.ptr<uchar>(y);
+                for (int x = 0; x < size.width; ++x) {
+                    if (s[x]) {
+                        subject[binOf(y, x)] += 1;
+                        ++subjectCount;
+                    } else if (b[x]) {
+                        background[binOf(y, x)] += 1;
+                        ++backgroundCount;
+                    }
+                }
+            }
+            subjects[at] = std::move(subject);
+            backgrounds[at] = std::move(background);
+            subjectCounts[at] = subjectCount;
+            backgroundCounts[at] = backgroundCount;
+        }
+    });
+    std::vector<double> subject(bins, 0.0), background(bins, 0.0);
     double subjectCount = 0, backgroundCount = 0;
-    for (int y = 0; y < size.height; ++y) {
-        const uchar *s = sureOn.ptr<uchar>(y), *b = sureOff.ptr<uchar>(y);
-        for (int x = 0; x < size.width; ++x) {
-            if (s[x]) {
-                subject[binOf(y, x)] += 1;
-                ++subjectCount;
-            } else if (b[x]) {
-                background[binOf(y, x)] += 1;
-                ++backgroundCount;
+    for (size_t k = 0; k < kStripes; ++k) {
+        for (size_t bin = 0; bin < bins; ++bin) {
+            subject[bin] += subjects[k][bin];
+            background[bin] += backgrounds[k][bin];
+        }
+        subjectCount += subjectCounts[k];
+        backgroundCount += backgroundCounts[k];
+    }
+    cv::Mat out(size, CV_8U);
+    cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            const uchar *u = unsure.ptr<uchar>(y), *o = on.ptr<uchar>(y);
+            uchar* into = out.ptr<uchar>(y);
+            for (int x = 0; x < size.width; ++x) {
+                if (!u[x]) {
+                    into[x] = 0;
+                    continue;
+                }
+                const size_t bin = binOf(y, x);
+                const double ofSubject = (subject[bin] + 0.5) / (subjectCount + 1);
+                const double ofBackground = (background[bin] + 0.5) / (backgroundCount + 1);
+                into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground)
+                    ? 255
+                    : 0;
             }
         }
-    }
-    cv::Mat out = cv::Mat::zeros(size, CV_8U);
-    for (int y = 0; y < size.height; ++y) {
-        const uchar *u = unsure.ptr<uchar>(y), *o = on.ptr<uchar>(y);
-        uchar* into = out.ptr<uchar>(y);
-        for (int x = 0; x < size.width; ++x) {
-            if (!u[x])
-                continue;
-            const size_t bin = binOf(y, x);
-            const double ofSubject = (subject[bin] + 0.5) / (subjectCount + 1);
-            const double ofBackground = (background[bin] + 0.5) / (backgroundCount + 1);
-            into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground)
-                ? 255
-                : 0;
-        }
-    }
+    });
     return out;
 }
 
@@ -485,9 +565,10 @@ Model model(const cv::Mat& mid, const cv::Mat& region)
     toOff.release();
     toOn.release();
 
+    Scratch scratch;
     // The colour guided filter (He, Sun, Tang), fitted to the sure pixels
     // only (a window of unsure ones only keeps the region's own value).
-    auto [a, b] = fitLinear(ch, pr, w, r, kGuideEps);
+    auto [a, b] = fitLinear(ch, pr, w, r, kGuideEps, scratch);
     w.release();
     settle(a, b, inner, farOut, r, m);
     // Then in the band the alpha on the line between the colours seen on
@@ -495,10 +576,10 @@ Model model(const cv::Mat& mid, const cv::Mat& region)
     // every pixel of the photo by a narrow guided filter of it, whose
     // coefficients follow the photo's colours without the grain of single
     // pixels.
-    seenColours(ch, toEdge, onRoi, m);
+    seenColours(ch, toEdge, onRoi, m, scratch);
     toEdge.release();
     m.alpha = guideAlpha(ch, m);
-    auto [near, offset] = fitLinear(ch, m.alpha, cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps);
+    auto [near, offset] = fitLinear(ch, m.alpha, cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps, scratch);
     settle(near, offset, inner, farOut, kCarry, m);
     return m;
 }
