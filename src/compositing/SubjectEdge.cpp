@@ -203,8 +203,11 @@ cv::Rect bandAround(const cv::Mat& on, int margin)
 // colour times the target and of each pair of colours (rr, rg, rb, gg, gb,
 // bb in channel order), all weighted.
 std::pair<cv::Mat, cv::Mat> fitLinear(
-    const std::array<cv::Mat, 3>& ch, const cv::Mat& pr, const cv::Mat& w, int r, float eps, Scratch& scratch)
+    const std::array<cv::Mat, 3>& ch, const cv::Mat& pr, const cv::Mat& w, int r, float eps)
 {
+    // Each band's maps in the memory of the band before; let go after the
+    // fit (held on, they raised the road's peak).
+    Scratch scratch;
     const cv::Size size = pr.size();
     constexpr std::array<std::pair<size_t, size_t>, 6> kPairs{{{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}}};
     cv::Mat a(size, CV_32FC3), b(size, CV_32F);
@@ -269,8 +272,11 @@ std::pair<cv::Mat, cv::Mat> fitLinear(
 // kSupport of marked pixels. `colour` (per side, per channel) is updated in
 // place, `seen` (per side) says how much of it came from a window.
 void gather(const std::array<cv::Mat, 3>& ch, const std::array<cv::Mat, 2>& weight, std::span<const int> radii,
-    std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen, Scratch& scratch)
+    std::array<std::array<cv::Mat, 3>, 2>& colour, std::array<cv::Mat, 2>& seen)
 {
+    // The window sums of both windows in the same maps; let go after them
+    // (held on, they raised the road's peak).
+    Scratch scratch;
     const cv::Size size = ch[0].size();
     // Both sides at once: the window sums of each side (the weight, then
     // the weighted colours) side by side.
@@ -360,8 +366,7 @@ void settle(cv::Mat& a, cv::Mat& b, const cv::Mat& inner, const cv::Mat& farOut,
 // pixels that alpha calls solid or clear, in narrower windows: those lie
 // closer to the edge, where the subject's colour (a dark seam, a shadow) is
 // often not the one further inside.
-void seenColours(
-    const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const cv::Mat& onRoi, Model& m, Scratch& scratch)
+void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const cv::Mat& onRoi, Model& m)
 {
     const cv::Size size = toEdge.size();
     std::array<cv::Mat, 2> weight; // sure subject, sure background (0 or 1)
@@ -388,7 +393,7 @@ void seenColours(
             },
             8);
     }
-    gather(ch, weight, kLineRadii, colour, seen, scratch);
+    gather(ch, weight, kLineRadii, colour, seen);
     const auto trusted = [&] {
         m.fg.create(size, CV_32FC3);
         m.bg.create(size, CV_32FC3);
@@ -421,7 +426,7 @@ void seenColours(
         cv::Mat(alpha >= kSolid).convertTo(weight[0], CV_32F, 1.0 / 255);
         cv::Mat(alpha <= 1 - kSolid).convertTo(weight[1], CV_32F, 1.0 / 255);
     }
-    gather(ch, weight, kNearRadii, colour, seen, scratch);
+    gather(ch, weight, kNearRadii, colour, seen);
     trusted();
 }
 
@@ -565,10 +570,9 @@ Model model(const cv::Mat& mid, const cv::Mat& region)
     toOff.release();
     toOn.release();
 
-    Scratch scratch;
     // The colour guided filter (He, Sun, Tang), fitted to the sure pixels
     // only (a window of unsure ones only keeps the region's own value).
-    auto [a, b] = fitLinear(ch, pr, w, r, kGuideEps, scratch);
+    auto [a, b] = fitLinear(ch, pr, w, r, kGuideEps);
     w.release();
     settle(a, b, inner, farOut, r, m);
     // Then in the band the alpha on the line between the colours seen on
@@ -576,10 +580,10 @@ Model model(const cv::Mat& mid, const cv::Mat& region)
     // every pixel of the photo by a narrow guided filter of it, whose
     // coefficients follow the photo's colours without the grain of single
     // pixels.
-    seenColours(ch, toEdge, onRoi, m, scratch);
+    seenColours(ch, toEdge, onRoi, m);
     toEdge.release();
     m.alpha = guideAlpha(ch, m);
-    auto [near, offset] = fitLinear(ch, m.alpha, cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps, scratch);
+    auto [near, offset] = fitLinear(ch, m.alpha, cv::Mat::ones(roi.size(), CV_32F), kCarry, kCarryEps);
     settle(near, offset, inner, farOut, kCarry, m);
     return m;
 }
