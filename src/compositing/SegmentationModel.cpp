@@ -167,8 +167,3 @@ bool SegmentationModel::hasPresence() const
 {
     return m_network->pose;
 }
-
-bool SegmentationModel::hasLandmarks() const
-{
-    return m_network->landmarks;
-}

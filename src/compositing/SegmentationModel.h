@@ -50,8 +50,6 @@ public:
 
     /// Whether the network scores a person's presence (the pose model).
     bool hasPresence() const;
-    /// Whether the network finds body landmarks (the pose model).
-    bool hasLandmarks() const;
 
     ~SegmentationModel();
     SegmentationModel(const SegmentationModel&) = delete;
