@@ -1,6 +1,7 @@
 #include "compositing/SubjectMatte.h"
 
 #include "compositing/PersonDetector.h"
+#include "compositing/SubjectBeside.h"
 #include "compositing/SubjectBody.h"
 
 #include <opencv2/core.hpp>
@@ -947,6 +948,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
     };
     if (growth.depth <= 0 || joined.empty()) {
         std::ranges::for_each(joined, raise);
+        SubjectBeside::lowerHeldThings(map, bgr, near);
         assure();
         return;
     }
@@ -984,6 +986,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
         }
         std::ranges::for_each(part, raise);
     }
+    SubjectBeside::lowerHeldThings(map, bgr, near);
     assure();
 }
 

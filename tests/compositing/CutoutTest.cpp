@@ -581,7 +581,10 @@ TEST(Cutout, AHeldHelmetIsKeptWholeOrNotAtAll)
         std::ranges::sort(areas, std::greater<>());
         const int apart = areas.size() > 1 ? areas[1] : 0;
         std::printf("shot %d: helmet kept %.3f, largest piece apart from her %d px\n", shot, kept, apart);
-        EXPECT_TRUE(kept <= 0.06 || kept >= 0.85) << "shot " << shot << ": " << kept;
+        // The helmet's dark rim along her suit comes to about 0.03 in every
+        // shot; a crescent of it beside her upper arm (its top, which the
+        // networks decide with her) adds about 0.02.
+        EXPECT_TRUE(kept <= 0.04 || kept >= 0.85) << "shot " << shot << ": " << kept;
         // A glint inside the helmet's rim (about 700 px) is no fragment.
         EXPECT_LE(apart, 2000) << "shot " << shot;
     }
