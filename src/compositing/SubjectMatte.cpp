@@ -390,8 +390,8 @@ std::vector<PersonDetector::Person> peopleFrom(
 // cut by the frame then goes on past it as a body would, where black would
 // draw a hard edge through them that the pose model takes for their outline
 // (it then drops a strip along the frame and looks for the rest of the person
-// in the background beside them).
-cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
+// in the background beside them). Black there with `mirrorBeyond` false.
+cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n, bool mirrorBeyond = true)
 {
     const cv::Rect inside
         = cv::Rect(cv::Point(static_cast<int>(std::floor(square.x)), static_cast<int>(std::floor(square.y))),
@@ -414,7 +414,7 @@ cv::Mat window(const cv::Mat& mid, const cv::Rect2d& square, int n)
     cv::Mat rgb;
     cv::cvtColor(part, rgb, cv::COLOR_BGRA2RGB);
     rgb(cv::Rect(fits.x - to.x, fits.y - to.y, fits.width, fits.height)).copyTo(tile(fits));
-    if (fits.width == n && fits.height == n)
+    if ((fits.width == n && fits.height == n) || !mirrorBeyond)
         return tile;
     // Isolated: the border mirrors the part, not the black around it in `tile`.
     cv::Mat mirrored;
@@ -554,6 +554,44 @@ bool cutByFrame(const PersonDetector::Person& p, cv::Size frame)
     return p.x0 <= mx || p.y0 <= my || p.x1 >= frame.width - mx || p.y1 >= frame.height - my;
 }
 
+// A person the frame cuts below (a portrait that ends at the chest or the
+// waist) goes on past it. The pose model draws a whole body at the scale it
+// learnt into any crop, so in a crop of what the frame shows its shoulders
+// land on the head and no body reaches what hangs from the real one (a tank
+// on the back, a bag). Its points come from a crop as large as the whole body
+// would be instead, black beyond the frame as a camera's frame cuts a body
+// (mirrored there, the model takes the reflection for more of the body), and
+// all of them count: the model places the body going on past the frame. The
+// body's length is at least what the frame shows of it and at least this
+// many times the box's width: a person is about four times as tall as their
+// shoulders are wide, and the box holds the shoulders and what they carry.
+constexpr double kLengthPerWidth = 4.0;
+// The whole body's square against its length.
+constexpr double kBodyCropMargin = 1.25;
+// Cut below: the box ends in the frame's last tenth and the whole photo's
+// view sees the subject reach the frame's bottom under this share of it (the
+// detector's box stops short of the frame where a body goes on).
+constexpr double kCutBelowBox = 0.9;
+constexpr double kCutBelowShare = 0.2;
+
+bool cutBelow(const PersonDetector::Person& p, const cv::Mat& whole, double toViews)
+{
+    if (p.y1 * toViews < kCutBelowBox * whole.rows)
+        return false;
+    const int x0 = std::clamp(static_cast<int>(std::floor(p.x0 * toViews)), 0, whole.cols),
+              x1 = std::clamp(static_cast<int>(std::ceil(p.x1 * toViews)), 0, whole.cols);
+    return x1 > x0
+        && cv::countNonZero(whole.row(whole.rows - 1).colRange(x0, x1) >= 0.5f) >= kCutBelowShare * (x1 - x0);
+}
+
+// The square that the whole body of `p`, cut below, would fill.
+cv::Rect2d wholeBodySquare(const PersonDetector::Person& p)
+{
+    const double length = std::max<double>(p.y1 - p.y0, kLengthPerWidth * (p.x1 - p.x0));
+    const double side = kBodyCropMargin * length;
+    return {(p.x0 + p.x1 - side) / 2, p.y0 - (side - length) / 2, side, side};
+}
+
 // Each person again through the pose model, on a square crop around their
 // box: it segments the one person it is centred on, not the leaves or the
 // animal beside them.
@@ -565,6 +603,9 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     std::vector<cv::Rect2d> crops(found.size());
     std::vector<std::pair<int, int>> sides(found.size());
     std::vector<cv::Mat> inputs(found.size());
+    // The whole-body squares of the people the frame cuts below, by person.
+    std::vector<cv::Rect2d> bodySquares(found.size());
+    std::vector<cv::Mat> bodyInputs(found.size());
     // Each person's crop on a core of its own (one after the other, their
     // shrinks and the search for a picture's sides took 50 ms for eight).
     eachOnACore(found.size(), [&](size_t k) {
@@ -576,6 +617,12 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         inputs[k] = window(mid.colRange(left, right), inPicture, kTile);
         sides[k] = {static_cast<int>(std::floor(left * toViews)), static_cast<int>(std::ceil(right * toViews))};
         crops[k] = {square.x * toViews, square.y * toViews, side * toViews, side * toViews};
+        if (cutBelow(p, seen.whole, toViews)) {
+            const cv::Rect2d body = wholeBodySquare(p);
+            bodyInputs[k]
+                = window(mid.colRange(left, right), {body.x - left, body.y, body.width, body.height}, kTile, false);
+            bodySquares[k] = {body.x * toViews, body.y * toViews, body.width * toViews, body.height * toViews};
+        }
     });
     // Each crop is also seen mirrored left to right by the pose model, and
     // outside a close-up (where the selfie network's two views already see
@@ -595,11 +642,26 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
             inputs.push_back(inputs[k]);
         models.resize(3 * n, &selfie);
     }
+    // The whole-body crops and their mirrors, after the rest.
+    std::vector<size_t> bodyAt(n, 0);
+    for (size_t k = 0; k < n; ++k)
+        if (!bodyInputs[k].empty()) {
+            bodyAt[k] = inputs.size();
+            inputs.push_back(bodyInputs[k]);
+            cv::Mat mirrored;
+            cv::flip(bodyInputs[k], mirrored, 1);
+            inputs.push_back(mirrored);
+            models.push_back(&pose);
+            models.push_back(&pose);
+        }
     const Maps out = inferAll(models, inputs);
     Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n), {}};
     for (size_t k = 0; k < n; ++k)
-        result.bodies.push_back(SubjectBody::joined(out.landmarks[k].data(), out.landmarks[n + k].data(), crops[k],
-            !closeUp && !cutByFrame(found[k], mid.size())));
+        result.bodies.push_back(bodyAt[k] > 0
+                ? SubjectBody::joined(
+                    out.landmarks[bodyAt[k]].data(), out.landmarks[bodyAt[k] + 1].data(), bodySquares[k], true)
+                : SubjectBody::joined(out.landmarks[k].data(), out.landmarks[n + k].data(), crops[k],
+                    !closeUp && !cutByFrame(found[k], mid.size())));
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
     // The map of person k placed back at the views' size, mixed with the

@@ -37,6 +37,7 @@ std::vector<Scene> build()
             {{"fireman-a", 0.02, 0.98, 0.9}, {"fireman-b", 0.98, 0.98, 0.9, true}, {"fireman-b", 0.5, 1.2, 0.7}}},
         {"pair and bear, portrait, boats", "eveningglow", false,
             {thing("bear", 0.72, 0.95, 0.22), {"fireman-a", 0.3, 0.97, 0.6}, {"fireman-b", 0.55, 0.9, 0.45, true}}},
+        {"close-up, portrait, forest", "path", false, {half("fireman-b", 0.45, 1.0, 0.42)}},
         {"no person: bear and memorial", "coldripple", true,
             {thing("bear", 0.3, 0.9, 0.3), thing("roll-call", 0.7, 0.95, 0.7)}},
         {"no person: drum kit and cello", "grey", false,

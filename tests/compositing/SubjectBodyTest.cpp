@@ -15,6 +15,7 @@
 #include <QColor>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace segmentationtest;
@@ -117,5 +118,38 @@ TEST(SubjectBody, DarkPartsThatHangFromABodyAreKeptBeforeDarkGround)
         const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
         EXPECT_EQ(f.kept, f.people) << scene;
         EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
+
+// A close-up that the frame cuts below and at the side (helmet, shoulders and
+// the dark tank on the back, the tank cut by the frame) before dark ground:
+// from a crop of what the frame shows the pose model drew a whole body into
+// the head, so no body reached the tank and it was lost whole (of the dark
+// parts 0.19 and 0.34 kept). From a crop as large as the whole body the
+// shoulders and the back are the real ones and the tank stays (0.88, 0.92).
+TEST(SubjectBody, ADarkPartOfACloseUpThatTheFrameCutsIsKept)
+{
+    const struct {
+        QColor ground; // the scene's own background when invalid
+        double dark; // at least, of the person's dark parts
+    } cases[] = {{QColor(), 0.85}, {QColor(20, 24, 20), 0.85}};
+    for (const auto& [ground, minDark] : cases) {
+        const cutoutscenes::Made made
+            = cutoutscenes::make(cutoutscenes::named("close-up, portrait, forest"), kSources, 6000, ground);
+        ASSERT_FALSE(made.photo.isNull());
+        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+        QImage pixels = SegmentationImage::bgra(made.photo);
+        std::vector<cv::Mat> channels;
+        cv::split(SegmentationImage::wrap(pixels), channels);
+        const cv::Mat brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+        const cv::Mat dark = (made.truth == 255) & (brightest < 80);
+        ASSERT_GT(cv::countNonZero(dark), 0);
+        const double kept = static_cast<double>(cv::countNonZero(dark & (alpha >= 128))) / cv::countNonZero(dark);
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
+        const std::string on = ground.isValid() ? ground.name().toStdString() : "the forest";
+        EXPECT_GE(kept, minDark) << on;
+        EXPECT_LE(f.background, 0.01) << on;
     }
 }
