@@ -1052,6 +1052,179 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
     assure();
 }
 
+// Thin parts of a person (a hose, a strap, a cable, fingers, strands of
+// hair) narrower than about two pixels of the crop the pose model sees the
+// person in vanish from every view, while the photo still shows them as a
+// line darker or lighter than what lies on either side of it. Such a line is
+// kept where it starts on the decided part, stays within the people's boxes
+// (a thin thing of the background beside a person, a pole, a railing, a
+// stripe on a wall, goes on past them), and its colours are not far more
+// often the background's than the person's (the busy edges of a background
+// near the people, the gaps between the planks of a deck under their feet).
+// A line: narrower than this many pixels of the person's crop, at least this
+// much darker or lighter than its surroundings (of 255).
+constexpr double kThinCropPixels = 6.0;
+constexpr int kThinContrast = 40;
+// Past the boxes: more than this share of its pixels outside them.
+constexpr double kThinOutsideShare = 0.05;
+// Of the person's colours: at least this share of its pixels, whose colours
+// are at most this many times as often the background's as the person's.
+constexpr double kThinPersonShare = 0.3;
+constexpr double kThinColourRatio = 2.0;
+// Given up: a line closing holes of more than this share of its own pixels.
+constexpr double kThinHoleShare = 0.3;
+
+// A line's pixels: all, outside the boxes, next to the decided part, of the
+// person's colours.
+struct Line {
+    int pixels = 0, outside = 0, touching = 0, personColours = 0;
+};
+
+// `map` with the thin lines of the people's parts next to its decided part
+// raised to one half (see above).
+void keepThinParts(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people)
+{
+    const cv::Mat bgra = shrink(mid, map.size());
+    cv::Mat grey;
+    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+    const double toMap = static_cast<double>(map.cols) / mid.cols;
+    const cv::Rect frame(0, 0, map.cols, map.rows);
+    cv::Mat lines = cv::Mat::zeros(map.size(), CV_8U), inBoxes = cv::Mat::zeros(map.size(), CV_8U);
+    for (const PersonDetector::Person& p : people) {
+        const double mx = kGrowthBoxMargin * (p.x1 - p.x0), my = kGrowthBoxMargin * (p.y1 - p.y0);
+        const cv::Rect box
+            = cv::Rect(cv::Point(static_cast<int>((p.x0 - mx) * toMap), static_cast<int>((p.y0 - my) * toMap)),
+                  cv::Point(static_cast<int>(std::ceil((p.x1 + mx) * toMap)),
+                      static_cast<int>(std::ceil((p.y1 + my) * toMap))))
+            & frame;
+        if (box.empty())
+            continue;
+        // Beside the person as far as the growth goes (a hose, an arm's
+        // fingers reach out sideways), but neither above nor below their own
+        // box: the detector's box holds the hair, and above a head lie the
+        // edges of what stands behind it (a shore, a roof).
+        inBoxes(cv::Rect(cv::Point(box.x, static_cast<int>(p.y0 * toMap)),
+                    cv::Point(box.br().x, static_cast<int>(std::ceil(p.y1 * toMap))))
+            & frame)
+            .setTo(255);
+        const double cropPixel = kCropMargin * std::max(p.x1 - p.x0, p.y1 - p.y0) * toMap / kTile;
+        const int r = static_cast<int>(std::lround(kThinCropPixels * cropPixel / 2));
+        if (r < 1)
+            continue;
+        const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * r + 1, 2 * r + 1});
+        // The lines round the box too, to see whether they go on past it.
+        const int bx = box.width / 2 + 2 * r, by = box.height / 2 + 2 * r;
+        const cv::Rect around = cv::Rect(box.x - bx, box.y - by, box.width + 2 * bx, box.height + 2 * by) & frame;
+        cv::Mat dark, light;
+        cv::morphologyEx(grey(around), dark, cv::MORPH_BLACKHAT, disc);
+        cv::morphologyEx(grey(around), light, cv::MORPH_TOPHAT, disc);
+        lines(around) |= cv::max(dark, light) >= kThinContrast;
+    }
+    const cv::Mat undecided = map < 0.5f;
+    lines &= undecided;
+    if (cv::countNonZero(lines) == 0)
+        return;
+    cv::Mat labels, next;
+    const int count = cv::connectedComponents(lines, labels, 8, CV_32S);
+    cv::dilate(~undecided, next, cv::Mat());
+    // The colours of the person's sure part and of the background the views
+    // are sure of in the boxes, in the growth's bins.
+    const int w = map.cols;
+    const auto binOf = [&](int i) {
+        const cv::Vec4b c = bgra.at<cv::Vec4b>(i / w, i % w);
+        return static_cast<size_t>(
+            ((c[0] >> kColourShift) * kColourLevels + (c[1] >> kColourShift)) * kColourLevels + (c[2] >> kColourShift));
+    };
+    std::vector<double> person(static_cast<size_t>(kColourLevels * kColourLevels * kColourLevels), 0.0);
+    std::vector<double> background(person.size(), 0.0);
+    double personCount = 0, backgroundCount = 0;
+    const int n = w * map.rows;
+    for (int i = 0; i < n; ++i) {
+        const float v = map.ptr<float>(i / w)[i % w];
+        if (v >= kSurePart) {
+            person[binOf(i)] += 1;
+            ++personCount;
+        } else if (v <= kSceneGrowth.sureBackground && inBoxes.data[i]) {
+            background[binOf(i)] += 1;
+            ++backgroundCount;
+        }
+    }
+    std::vector<Line> of(static_cast<size_t>(count));
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<size_t>(labels.ptr<int>(i / w)[i % w]);
+        if (c == 0)
+            continue;
+        Line& l = of[c];
+        ++l.pixels;
+        l.outside += inBoxes.data[i] == 0;
+        l.touching += next.data[i] != 0;
+        const size_t b = binOf(i);
+        l.personColours += (background[b] + 0.5) / (backgroundCount + 1)
+            <= kThinColourRatio * (person[b] + 0.5) / (personCount + 1);
+    }
+    std::vector<uchar> keep(of.size(), 0);
+    for (size_t c = 1; c < of.size(); ++c) {
+        const Line& l = of[c];
+        keep[c] = l.touching > 0 && l.outside <= kThinOutsideShare * l.pixels
+            && l.personColours >= kThinPersonShare * l.pixels;
+    }
+    // A line that closes small holes in the decided part larger than itself
+    // is given up: the region fills such holes, and what it would fill is the
+    // background seen between the person and a line of the background (a
+    // hose along a body closes only slivers).
+    const double minArea = kMinRegionShare * static_cast<double>(map.total());
+    const auto smallHoles = [&](const cv::Mat& on) {
+        cv::Mat holeLabels, stats, centroids;
+        const int holes = cv::connectedComponentsWithStats(~on, holeLabels, stats, centroids, 4, CV_32S);
+        std::vector<uchar> small(static_cast<size_t>(holes), 0);
+        for (int i = 1; i < holes; ++i) {
+            const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+            const bool atEdge = x == 0 || y == 0 || x + stats.at<int>(i, cv::CC_STAT_WIDTH) == on.cols
+                || y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == on.rows;
+            small[static_cast<size_t>(i)] = !atEdge && stats.at<int>(i, cv::CC_STAT_AREA) < minArea ? 255 : 0;
+        }
+        cv::Mat out(on.size(), CV_8U);
+        for (int i = 0; i < n; ++i)
+            out.data[i] = small[static_cast<size_t>(holeLabels.ptr<int>(i / w)[i % w])];
+        return out;
+    };
+    cv::Mat with = ~undecided;
+    for (int i = 0; i < n; ++i)
+        if (keep[static_cast<size_t>(labels.ptr<int>(i / w)[i % w])])
+            with.data[i] = 255;
+    const cv::Mat closed = smallHoles(with) & ~smallHoles(~undecided);
+    if (cv::countNonZero(closed) > 0) {
+        cv::Mat holeLabels, stats, centroids;
+        cv::connectedComponentsWithStats(closed, holeLabels, stats, centroids, 4, CV_32S);
+        // Each line and the holes next to it, once each.
+        std::vector<std::pair<size_t, int>> beside;
+        for (int i = 0; i < n; ++i) {
+            const auto c = static_cast<size_t>(labels.ptr<int>(i / w)[i % w]);
+            if (!keep[c])
+                continue;
+            const int x = i % w;
+            for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < n ? i + w : -1})
+                if (j >= 0 && closed.data[j])
+                    beside.emplace_back(c, holeLabels.ptr<int>(j / w)[j % w]);
+        }
+        std::ranges::sort(beside);
+        beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+        std::vector<int> filled(of.size(), 0);
+        for (const auto& [c, hole] : beside)
+            filled[c] += stats.at<int>(hole, cv::CC_STAT_AREA);
+        for (size_t c = 1; c < of.size(); ++c)
+            if (filled[c] > kThinHoleShare * of[c].pixels)
+                keep[c] = 0;
+    }
+    for (int y = 0; y < map.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        float* m = map.ptr<float>(y);
+        for (int x = 0; x < map.cols; ++x)
+            if (keep[static_cast<size_t>(l[x])])
+                m[x] = std::max(m[x], 0.5f);
+    }
+}
+
 } // namespace
 
 cv::Mat probability(
@@ -1114,6 +1287,7 @@ cv::Mat probability(
     if (probes.empty()) {
         growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
             SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach));
+        keepThinParts(crops.refined, mid, found);
         return crops.refined;
     }
     std::vector<const SegmentationModel*> models(probes.size(), &pose);
@@ -1134,6 +1308,7 @@ cv::Mat probability(
     if (people.empty()) {
         growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
             SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach));
+        keepThinParts(crops.refined, mid, found);
         return crops.refined;
     }
     for (size_t k = 0; k < found.size(); ++k)
@@ -1143,6 +1318,7 @@ cv::Mat probability(
     Crops decided = cropped(selfie, pose, mid, seen, people, false);
     growThroughPersonColours(decided.refined, mid, people, kSceneGrowth,
         SubjectBody::reach(decided.refined.size(), decided.bodies, kBodyReach));
+    keepThinParts(decided.refined, mid, people);
     return decided.refined;
 }
 
