@@ -36,6 +36,20 @@ double distance(cv::Point2f a, cv::Point2f b)
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
+// Of the person's own dark colours (where the person is solid, the photo
+// shows nothing of the ground), the share the cut-out keeps.
+double darkKept(const cutoutscenes::Made& made, const cv::Mat& alpha)
+{
+    QImage pixels = SegmentationImage::bgra(made.photo);
+    std::vector<cv::Mat> channels;
+    cv::split(SegmentationImage::wrap(pixels), channels);
+    const cv::Mat brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
+    const cv::Mat dark = (made.truth == 255) & (brightest < 80);
+    if (cv::countNonZero(dark) == 0)
+        return -1;
+    return static_cast<double>(cv::countNonZero(dark & (alpha >= 128))) / cv::countNonZero(dark);
+}
+
 } // namespace
 
 // A walker in profile at 24 MP and the same photo mirrored: the points are
@@ -105,15 +119,8 @@ TEST(SubjectBody, DarkPartsThatHangFromABodyAreKeptBeforeDarkGround)
         const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
         ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
         const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-        QImage pixels = SegmentationImage::bgra(made.photo);
-        std::vector<cv::Mat> channels;
-        cv::split(SegmentationImage::wrap(pixels), channels);
-        const cv::Mat brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
-        // The person's own dark colours: where the person is solid, the
-        // photo shows nothing of the ground.
-        const cv::Mat dark = (made.truth == 255) & (brightest < 80);
-        ASSERT_GT(cv::countNonZero(dark), 0) << scene;
-        const double kept = static_cast<double>(cv::countNonZero(dark & (alpha >= 128))) / cv::countNonZero(dark);
+        const double kept = darkKept(made, alpha);
+        ASSERT_GE(kept, 0) << scene << ": no dark part";
         EXPECT_GE(kept, minDark) << scene;
         const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
         EXPECT_EQ(f.kept, f.people) << scene;
@@ -140,15 +147,10 @@ TEST(SubjectBody, ADarkPartOfACloseUpThatTheFrameCutsIsKept)
         const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
         ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
         const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-        QImage pixels = SegmentationImage::bgra(made.photo);
-        std::vector<cv::Mat> channels;
-        cv::split(SegmentationImage::wrap(pixels), channels);
-        const cv::Mat brightest = cv::max(cv::max(channels[0], channels[1]), channels[2]);
-        const cv::Mat dark = (made.truth == 255) & (brightest < 80);
-        ASSERT_GT(cv::countNonZero(dark), 0);
-        const double kept = static_cast<double>(cv::countNonZero(dark & (alpha >= 128))) / cv::countNonZero(dark);
+        const double kept = darkKept(made, alpha);
         const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
         const std::string on = ground.isValid() ? ground.name().toStdString() : "the forest";
+        ASSERT_GE(kept, 0) << on << ": no dark part";
         EXPECT_GE(kept, minDark) << on;
         EXPECT_LE(f.background, 0.01) << on;
     }
