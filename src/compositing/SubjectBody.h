@@ -18,6 +18,8 @@ struct Body {
     /// The crop shows the whole body: its hips, arms and legs are seen, not
     /// guessed (the pose model draws a whole body into a close-up too).
     bool whole = false;
+    /// Seen in a crop as large as the whole body, past the frame that cuts it.
+    bool pastFrame = false;
 };
 
 /// The points of the pose model's two looks at a crop, `direct` and

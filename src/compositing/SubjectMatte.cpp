@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -656,12 +657,14 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         }
     const Maps out = inferAll(models, inputs);
     Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n), {}};
-    for (size_t k = 0; k < n; ++k)
+    for (size_t k = 0; k < n; ++k) {
         result.bodies.push_back(bodyAt[k] > 0
                 ? SubjectBody::joined(
                     out.landmarks[bodyAt[k]].data(), out.landmarks[bodyAt[k] + 1].data(), bodySquares[k], true)
                 : SubjectBody::joined(out.landmarks[k].data(), out.landmarks[n + k].data(), crops[k],
                     !closeUp && !cutByFrame(found[k], mid.size())));
+        result.bodies.back().pastFrame = bodyAt[k] > 0;
+    }
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
     // The map of person k placed back at the views' size, mixed with the
@@ -890,6 +893,12 @@ void peelBackgroundBlobs(cv::Mat& map, const cv::Mat& bgr, std::vector<int>& ste
 // beside a person (fur above a shoulder) is taken along.
 constexpr float kBodyReach = 0.4f;
 constexpr float kBodyHalfSure = 0.15f;
+// Near a body seen past the frame that cuts it (a close-up), what hangs from
+// it joins unless its colours are this many times as often the
+// background's: the frame holds little of the person but their light face
+// and front, so a dark tank's colours are the dark ground's more often than
+// the person's sure part shows them.
+constexpr double kPastFrameHangRatio = 4.0;
 // Dark: no channel this bright (as for the blobs' peel).
 constexpr int kBodyDarkest = kBlobDarkest;
 
@@ -907,12 +916,21 @@ cv::Mat nearBody(const cv::Mat& bgr, const cv::Mat& reach)
     return (brightest < kBodyDarkest) & (reach <= kBodyReach);
 }
 
+// The reach of the bodies seen past the frame; empty when there are none.
+cv::Mat reachPastFrame(cv::Size size, const std::vector<SubjectBody::Body>& bodies)
+{
+    std::vector<SubjectBody::Body> past;
+    std::ranges::copy_if(bodies, std::back_inserter(past), [](const SubjectBody::Body& b) { return b.pastFrame; });
+    return past.empty() ? cv::Mat() : SubjectBody::reach(size, past, kBodyReach);
+}
+
 // `map` with its half-sure pixels in the people's boxes that the person's
 // colours join to its sure part raised to one half, and the unsure part of
 // the background's colours cleared first. Near the bodies of `reach`, see
-// nearBody.
+// nearBody; near those of `pastFrame` (the reach of the bodies seen past the
+// frame, empty when none is), see kPastFrameHangRatio.
 void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people,
-    const Growth& growth, const cv::Mat& reach)
+    const Growth& growth, const cv::Mat& reach, const cv::Mat& pastFrame)
 {
     cv::Mat bgr;
     cv::cvtColor(shrink(mid, map.size()), bgr, cv::COLOR_BGRA2BGR);
@@ -986,8 +1004,11 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
                 if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !near.data[j]))
                     continue;
                 const bool hangs = ofBody(j);
+                const double ratio = hangs && !pastFrame.empty() && pastFrame.ptr<float>(j / w)[j % w] <= kBodyReach
+                    ? kPastFrameHangRatio
+                    : 1.0;
                 if (at(j) < (hangs ? kBodyHalfSure : growth.halfSure)
-                    || (hangs ? moreOftenBackground(j, 1.0) : !personColour(j)))
+                    || (hangs ? moreOftenBackground(j, ratio) : !personColour(j)))
                     continue;
                 steps[static_cast<size_t>(j)] = steps[static_cast<size_t>(i)] + 1;
                 from.push_back(j);
@@ -1286,7 +1307,8 @@ cv::Mat probability(
             }
     if (probes.empty()) {
         growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
-            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach));
+            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach),
+            reachPastFrame(crops.refined.size(), crops.bodies));
         keepThinParts(crops.refined, mid, found);
         return crops.refined;
     }
@@ -1307,7 +1329,8 @@ cv::Mat probability(
         }
     if (people.empty()) {
         growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
-            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach));
+            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach),
+            reachPastFrame(crops.refined.size(), crops.bodies));
         keepThinParts(crops.refined, mid, found);
         return crops.refined;
     }
@@ -1317,7 +1340,8 @@ cv::Mat probability(
     people = PersonDetector::merged(std::move(people));
     Crops decided = cropped(selfie, pose, mid, seen, people, false);
     growThroughPersonColours(decided.refined, mid, people, kSceneGrowth,
-        SubjectBody::reach(decided.refined.size(), decided.bodies, kBodyReach));
+        SubjectBody::reach(decided.refined.size(), decided.bodies, kBodyReach),
+        reachPastFrame(decided.refined.size(), decided.bodies));
     keepThinParts(decided.refined, mid, people);
     return decided.refined;
 }

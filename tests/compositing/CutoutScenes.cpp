@@ -59,6 +59,15 @@ std::vector<Scene> build()
     list.push_back(
         {"close-up, head and shoulders, leaves", "fallenleaf", true, {half("fireman-b", 0.5, 1.0, 0.3)}, true});
     list.push_back({"close-up, portrait, building", "grey", false, {half("fireman-a", 0.5, 1.05, 0.45, true)}, true});
+    // Held out as well, made after the rules for bodies past the frame were
+    // chosen: close-ups cut below on dark and busy grounds.
+    list.push_back(
+        {"close-up, portrait, building, turned", "grey", false, {half("fireman-a", 0.55, 1.1, 0.45)}, true});
+    list.push_back({"close-up, portrait, dusk", "eveningglow", false, {half("fireman-a", 0.5, 1.05, 0.45, true)}, true});
+    list.push_back(
+        {"close-up, other stride, building", "grey", false, {half("fireman-b", 0.5, 1.05, 0.42, true)}, true});
+    list.push_back({"close-up, portrait, deck", "bythewater", false, {half("fireman-a", 0.45, 1.05, 0.45)}, true});
+    list.push_back({"close-up, landscape, building", "grey", true, {half("fireman-b", 0.4, 1.1, 0.42)}, true});
     list.push_back({"person before a large bear, pier", "coldripple", true,
         {thing("bear", 0.55, 1.1, 1.0), {"fireman-b", 0.3, 0.98, 0.8}}, true});
     list.push_back({"no person: kangaroo filling the frame", "path", false, {thing("kangaroo", 0.5, 1.0, 0.95)}, true});

@@ -155,3 +155,30 @@ TEST(SubjectBody, ADarkPartOfACloseUpThatTheFrameCutsIsKept)
         EXPECT_LE(f.background, 0.01) << on;
     }
 }
+
+// Close-ups cut below on grounds whose dark parts share the tank's colours
+// (a deck's planks, a building's shadows): in the frame the person's sure
+// part is mostly their light front, so the tank's colours are the ground's
+// more often than the person's, and the tank near the body seen past the
+// frame went with the ground (of the dark parts 0.929 and 0.888 kept, now
+// 0.993 and 0.956).
+TEST(SubjectBody, WhatHangsFromABodySeenPastTheFrameIsKeptBeforeGroundOfItsColours)
+{
+    const struct {
+        const char* scene;
+        double dark; // at least, of the person's dark parts
+        double background; // at most, of the person's area
+    } cases[] = {{"close-up, portrait, deck", 0.97, 0.005}, {"close-up, other stride, building", 0.93, 0.002}};
+    for (const auto& [scene, minDark, maxBackground] : cases) {
+        const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
+        ASSERT_FALSE(made.photo.isNull()) << scene;
+        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+        const double kept = darkKept(made, alpha);
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
+        ASSERT_GE(kept, 0) << scene << ": no dark part";
+        EXPECT_GE(kept, minDark) << scene;
+        EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
