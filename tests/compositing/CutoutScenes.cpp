@@ -61,9 +61,9 @@ std::vector<Scene> build()
     list.push_back({"close-up, portrait, building", "grey", false, {half("fireman-a", 0.5, 1.05, 0.45, true)}, true});
     // Held out as well, made after the rules for bodies past the frame were
     // chosen: close-ups cut below on dark and busy grounds.
+    list.push_back({"close-up, portrait, building, turned", "grey", false, {half("fireman-a", 0.55, 1.1, 0.45)}, true});
     list.push_back(
-        {"close-up, portrait, building, turned", "grey", false, {half("fireman-a", 0.55, 1.1, 0.45)}, true});
-    list.push_back({"close-up, portrait, dusk", "eveningglow", false, {half("fireman-a", 0.5, 1.05, 0.45, true)}, true});
+        {"close-up, portrait, dusk", "eveningglow", false, {half("fireman-a", 0.5, 1.05, 0.45, true)}, true});
     list.push_back(
         {"close-up, other stride, building", "grey", false, {half("fireman-b", 0.5, 1.05, 0.42, true)}, true});
     list.push_back({"close-up, portrait, deck", "bythewater", false, {half("fireman-a", 0.45, 1.05, 0.45)}, true});
