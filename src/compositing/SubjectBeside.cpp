@@ -1,5 +1,7 @@
 #include "compositing/SubjectBeside.h"
 
+#include "compositing/ColourCounts.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <vector>
@@ -26,18 +28,9 @@ constexpr double kOutsideShare = 0.25;
 // person's (what the map is sure of): the person's own unsure parts that
 // touch the thing (the suit's folds, a hand on it) keep the person's colours.
 constexpr double kThingRatio = 4.0;
-constexpr int kColourShift = 4; // 16 levels a channel
-constexpr int kColourLevels = 256 >> kColourShift;
-constexpr size_t kBins = static_cast<size_t>(kColourLevels * kColourLevels * kColourLevels);
 // Lowered to this share of its value: half seen then, it is what the growth
 // and the edge judge as any other half-seen part.
 constexpr float kLowered = 0.5f;
-
-size_t binOf(const cv::Vec3b& c)
-{
-    return static_cast<size_t>(
-        ((c[0] >> kColourShift) * kColourLevels + (c[1] >> kColourShift)) * kColourLevels + (c[2] >> kColourShift));
-}
 
 } // namespace
 
@@ -75,25 +68,19 @@ void lowerHeldThings(cv::Mat& map, const cv::Mat& bgr, const cv::Mat& near)
             thingOf[c] = things++;
     if (things == 0)
         return;
-    std::vector<std::vector<double>> thing(static_cast<size_t>(things), std::vector<double>(kBins, 0.0));
-    std::vector<double> thingCount(static_cast<size_t>(things), 0.0);
-    std::vector<double> person(kBins, 0.0);
-    double personCount = 0;
+    std::vector<ColourCounts> thing(static_cast<size_t>(things));
+    ColourCounts person;
     for (int y = 0; y < map.rows; ++y) {
         const int* l = labels.ptr<int>(y);
         const uchar *h = half.ptr<uchar>(y), *n = near.ptr<uchar>(y);
         const float* v = map.ptr<float>(y);
         const auto* c = bgr.ptr<cv::Vec3b>(y);
         for (int x = 0; x < map.cols; ++x) {
-            if (v[x] >= kSure) {
-                person[binOf(c[x])] += 1;
-                ++personCount;
-            }
+            if (v[x] >= kSure)
+                person.add(ColourCounts::binOf(c[x]));
             const int t = thingOf[static_cast<size_t>(l[x])];
-            if (t >= 0 && h[x] && !n[x]) {
-                thing[static_cast<size_t>(t)][binOf(c[x])] += 1;
-                ++thingCount[static_cast<size_t>(t)];
-            }
+            if (t >= 0 && h[x] && !n[x])
+                thing[static_cast<size_t>(t)].add(ColourCounts::binOf(c[x]));
         }
     }
     for (int y = 0; y < map.rows; ++y) {
@@ -105,8 +92,7 @@ void lowerHeldThings(cv::Mat& map, const cv::Mat& bgr, const cv::Mat& near)
             const int t = thingOf[static_cast<size_t>(l[x])];
             if (!u[x] || t < 0)
                 continue;
-            const size_t b = binOf(c[x]), k = static_cast<size_t>(t);
-            if ((thing[k][b] + 0.5) / (thingCount[k] + 1) > kThingRatio * (person[b] + 0.5) / (personCount + 1))
+            if (thing[static_cast<size_t>(t)].moreOftenThan(person, ColourCounts::binOf(c[x]), kThingRatio))
                 v[x] *= kLowered;
         }
     }

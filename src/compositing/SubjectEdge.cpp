@@ -1,5 +1,6 @@
 #include "compositing/SubjectEdge.h"
 
+#include "compositing/ColourCounts.h"
 #include "compositing/SubjectMatte.h"
 
 #include <opencv2/core.hpp>
@@ -73,14 +74,13 @@ constexpr float kSnap = 0.01f;
 constexpr float kUnsure = 2.0f;
 // Where the region marks itself unsure (values between 0 and 255) its side
 // is overturned where the photo's colours are far more often seen on the
-// other side (in bins of 16 levels a channel): marked subject of this many
+// other side (in ColourCounts' bins): marked subject of this many
 // times as often the background's colours is background (the background seen
 // through a gap between an arm and a body; at 4 or 8 times a grey glove on
 // a dark forest went too), marked background this many times as often the
 // subject's is subject (at 16 or 32 times the boats between two people
 // were kept). The filter and the line then decide there as along any edge.
 constexpr double kOverturn = 16.0, kOverturnBackground = 64.0;
-constexpr int kOverturnLevels = 16;
 
 cv::Mat boxMean(const cv::Mat& m, int r)
 {
@@ -437,7 +437,7 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
 cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, const cv::Mat& on, const cv::Mat& sureOn,
     const cv::Mat& sureOff)
 {
-    constexpr int n = kOverturnLevels;
+    constexpr int n = ColourCounts::kLevels;
     const cv::Size size = unsure.size();
     const auto binOf = [&](int y, int x) {
         const auto level = [&](size_t c) { return std::min(n - 1, static_cast<int>(ch[c].ptr<float>(y)[x] * n)); };
@@ -446,41 +446,25 @@ cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, co
     // Counted in stripes of rows on every core, then added up (whole
     // counts: the sums are exact in any order).
     constexpr int kStripes = 16;
-    const size_t bins = static_cast<size_t>(n * n * n);
-    std::vector<std::vector<double>> subjects(kStripes), backgrounds(kStripes);
-    std::vector<double> subjectCounts(kStripes, 0.0), backgroundCounts(kStripes, 0.0);
+    std::vector<ColourCounts> subjects(kStripes), backgrounds(kStripes);
     cv::parallel_for_(cv::Range(0, kStripes), [&](const cv::Range& stripes) {
         for (int k = stripes.start; k < stripes.end; ++k) {
-            const auto at = static_cast<size_t>(k);
-            std::vector<double> subject(bins, 0.0), background(bins, 0.0);
-            double subjectCount = 0, backgroundCount = 0;
+            ColourCounts &subject = subjects[static_cast<size_t>(k)], &background = backgrounds[static_cast<size_t>(k)];
             for (int y = size.height * k / kStripes; y < size.height * (k + 1) / kStripes; ++y) {
                 const uchar *s = sureOn.ptr<uchar>(y), *b = sureOff.ptr<uchar>(y);
                 for (int x = 0; x < size.width; ++x) {
-                    if (s[x]) {
-                        subject[binOf(y, x)] += 1;
-                        ++subjectCount;
-                    } else if (b[x]) {
-                        background[binOf(y, x)] += 1;
-                        ++backgroundCount;
-                    }
+                    if (s[x])
+                        subject.add(binOf(y, x));
+                    else if (b[x])
+                        background.add(binOf(y, x));
                 }
             }
-            subjects[at] = std::move(subject);
-            backgrounds[at] = std::move(background);
-            subjectCounts[at] = subjectCount;
-            backgroundCounts[at] = backgroundCount;
         }
     });
-    std::vector<double> subject(bins, 0.0), background(bins, 0.0);
-    double subjectCount = 0, backgroundCount = 0;
+    ColourCounts subject, background;
     for (size_t k = 0; k < kStripes; ++k) {
-        for (size_t bin = 0; bin < bins; ++bin) {
-            subject[bin] += subjects[k][bin];
-            background[bin] += backgrounds[k][bin];
-        }
-        subjectCount += subjectCounts[k];
-        backgroundCount += backgroundCounts[k];
+        subject += subjects[k];
+        background += backgrounds[k];
     }
     cv::Mat out(size, CV_8U);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
@@ -493,8 +477,7 @@ cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, co
                     continue;
                 }
                 const size_t bin = binOf(y, x);
-                const double ofSubject = (subject[bin] + 0.5) / (subjectCount + 1);
-                const double ofBackground = (background[bin] + 0.5) / (backgroundCount + 1);
+                const double ofSubject = subject.share(bin), ofBackground = background.share(bin);
                 into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground)
                     ? 255
                     : 0;

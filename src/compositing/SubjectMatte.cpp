@@ -1,5 +1,6 @@
 #include "compositing/SubjectMatte.h"
 
+#include "compositing/ColourCounts.h"
 #include "compositing/PersonDetector.h"
 #include "compositing/SubjectBeside.h"
 #include "compositing/SubjectBody.h"
@@ -766,11 +767,8 @@ std::vector<PersonDetector::Person> heldIn(
 // background beside them they half see too. The half-sure part joined to the
 // sure one is kept where its colours are the person's: more often among the
 // colours of what the map is sure is the person than among those of what it
-// is sure is background near the people (bins of this many levels of each of
-// blue, green and red).
+// is sure is background near the people (see ColourCounts).
 constexpr float kSurePart = 0.8f;
-constexpr int kColourShift = 4; // 16 levels a channel
-constexpr int kColourLevels = 256 >> kColourShift;
 // The people's boxes, enlarged by this share of their size, bound the growth
 // and the background's colours.
 constexpr double kGrowthBoxMargin = 0.1;
@@ -929,14 +927,12 @@ cv::Mat reachPastFrame(cv::Size size, const std::vector<SubjectBody::Body>& bodi
 // the background's colours cleared first. Near the bodies of `reach`, see
 // nearBody; near those of `pastFrame` (the reach of the bodies seen past the
 // frame, empty when none is), see kPastFrameHangRatio.
-void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people,
-    const Growth& growth, const cv::Mat& reach, const cv::Mat& pastFrame)
+void growThroughPersonColours(cv::Mat& map, const cv::Mat& bgr, double toMap,
+    const std::vector<PersonDetector::Person>& people, const Growth& growth, const cv::Mat& reach,
+    const cv::Mat& pastFrame)
 {
-    cv::Mat bgr;
-    cv::cvtColor(shrink(mid, map.size()), bgr, cv::COLOR_BGRA2BGR);
     const cv::Mat body = nearBody(bgr, reach);
     const auto ofBody = [&](int i) { return body.data[i] != 0; };
-    const double toMap = static_cast<double>(map.cols) / mid.cols;
     cv::Mat near = cv::Mat::zeros(map.size(), CV_8U);
     for (const PersonDetector::Person& p : people) {
         const double mx = kGrowthBoxMargin * (p.x1 - p.x0), my = kGrowthBoxMargin * (p.y1 - p.y0);
@@ -946,15 +942,9 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
         near(box & cv::Rect(0, 0, map.cols, map.rows)).setTo(255);
     }
     const int w = map.cols, h = map.rows;
-    const auto binOf = [&](int i) {
-        const cv::Vec3b c = bgr.at<cv::Vec3b>(i / w, i % w);
-        return static_cast<size_t>(
-            ((c[0] >> kColourShift) * kColourLevels + (c[1] >> kColourShift)) * kColourLevels + (c[2] >> kColourShift));
-    };
+    const auto binOf = [&](int i) { return ColourCounts::binOf(bgr.at<cv::Vec3b>(i / w, i % w)); };
     const auto at = [&](int i) { return map.ptr<float>(i / w)[i % w]; };
-    std::vector<double> person(static_cast<size_t>(kColourLevels * kColourLevels * kColourLevels), 0.0);
-    std::vector<double> background(person.size(), 0.0);
-    double personCount = 0, backgroundCount = 0;
+    ColourCounts person, background;
     std::vector<int> queue;
     // 0 outside the map's decided part, else 1 + the steps from its sure part.
     std::vector<int> steps(static_cast<size_t>(w * h), 0);
@@ -962,26 +952,18 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
                                           : std::numeric_limits<int>::max();
     for (int i = 0; i < w * h; ++i) {
         const float v = at(i);
-        if (v >= kSurePart) {
-            person[binOf(i)] += 1;
-            ++personCount;
-        } else if (v <= growth.sureBackground && near.data[i]) {
-            background[binOf(i)] += 1;
-            ++backgroundCount;
-        }
+        if (v >= kSurePart)
+            person.add(binOf(i));
+        else if (v <= growth.sureBackground && near.data[i])
+            background.add(binOf(i));
         if (v >= 0.5f) {
             steps[static_cast<size_t>(i)] = 1;
             queue.push_back(i);
         }
     }
-    const auto personColour = [&](int i) {
-        const size_t b = binOf(i);
-        return (person[b] + 0.5) / (personCount + 1) > (background[b] + 0.5) / (backgroundCount + 1);
-    };
-    const auto moreOftenBackground = [&](int i, double times) {
-        const size_t b = binOf(i);
-        return (background[b] + 0.5) / (backgroundCount + 1) > times * (person[b] + 0.5) / (personCount + 1);
-    };
+    const auto personColour = [&](int i) { return person.moreOftenThan(background, binOf(i)); };
+    const auto moreOftenBackground
+        = [&](int i, double times) { return background.moreOftenThan(person, binOf(i), times); };
     std::erase_if(queue, [&](int i) {
         if (at(i) >= growth.peelBelow || !moreOftenBackground(i, kPeelRatio))
             return false;
@@ -1103,12 +1085,10 @@ struct Line {
 
 // `map` with the thin lines of the people's parts next to its decided part
 // raised to one half (see above).
-void keepThinParts(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people)
+void keepThinParts(cv::Mat& map, const cv::Mat& bgr, double toMap, const std::vector<PersonDetector::Person>& people)
 {
-    const cv::Mat bgra = shrink(mid, map.size());
     cv::Mat grey;
-    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
-    const double toMap = static_cast<double>(map.cols) / mid.cols;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     const cv::Rect frame(0, 0, map.cols, map.rows);
     cv::Mat lines = cv::Mat::zeros(map.size(), CV_8U), inBoxes = cv::Mat::zeros(map.size(), CV_8U);
     for (const PersonDetector::Person& p : people) {
@@ -1151,24 +1131,15 @@ void keepThinParts(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDet
     // The colours of the person's sure part and of the background the views
     // are sure of in the boxes, in the growth's bins.
     const int w = map.cols;
-    const auto binOf = [&](int i) {
-        const cv::Vec4b c = bgra.at<cv::Vec4b>(i / w, i % w);
-        return static_cast<size_t>(
-            ((c[0] >> kColourShift) * kColourLevels + (c[1] >> kColourShift)) * kColourLevels + (c[2] >> kColourShift));
-    };
-    std::vector<double> person(static_cast<size_t>(kColourLevels * kColourLevels * kColourLevels), 0.0);
-    std::vector<double> background(person.size(), 0.0);
-    double personCount = 0, backgroundCount = 0;
+    const auto binOf = [&](int i) { return ColourCounts::binOf(bgr.at<cv::Vec3b>(i / w, i % w)); };
+    ColourCounts person, background;
     const int n = w * map.rows;
     for (int i = 0; i < n; ++i) {
         const float v = map.ptr<float>(i / w)[i % w];
-        if (v >= kSurePart) {
-            person[binOf(i)] += 1;
-            ++personCount;
-        } else if (v <= kSceneGrowth.sureBackground && inBoxes.data[i]) {
-            background[binOf(i)] += 1;
-            ++backgroundCount;
-        }
+        if (v >= kSurePart)
+            person.add(binOf(i));
+        else if (v <= kSceneGrowth.sureBackground && inBoxes.data[i])
+            background.add(binOf(i));
     }
     std::vector<Line> of(static_cast<size_t>(count));
     for (int i = 0; i < n; ++i) {
@@ -1179,9 +1150,7 @@ void keepThinParts(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDet
         ++l.pixels;
         l.outside += inBoxes.data[i] == 0;
         l.touching += next.data[i] != 0;
-        const size_t b = binOf(i);
-        l.personColours += (background[b] + 0.5) / (backgroundCount + 1)
-            <= kThinColourRatio * (person[b] + 0.5) / (personCount + 1);
+        l.personColours += !background.moreOftenThan(person, binOf(i), kThinColourRatio);
     }
     std::vector<uchar> keep(of.size(), 0);
     for (size_t c = 1; c < of.size(); ++c) {
@@ -1246,6 +1215,20 @@ void keepThinParts(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDet
     }
 }
 
+// `map`, the people's probability at the finer steps' size, decided by the
+// photo's colours there: grown through the people's colours near `bodies`
+// and the people's thin parts kept.
+void byColours(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people,
+    const Growth& growth, const std::vector<SubjectBody::Body>& bodies)
+{
+    cv::Mat bgr;
+    cv::cvtColor(shrink(mid, map.size()), bgr, cv::COLOR_BGRA2BGR);
+    const double toMap = static_cast<double>(map.cols) / mid.cols;
+    growThroughPersonColours(map, bgr, toMap, people, growth, SubjectBody::reach(map.size(), bodies, kBodyReach),
+        reachPastFrame(map.size(), bodies));
+    keepThinParts(map, bgr, toMap, people);
+}
+
 } // namespace
 
 cv::Mat probability(
@@ -1306,10 +1289,7 @@ cv::Mat probability(
                 probed.push_back(k);
             }
     if (probes.empty()) {
-        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
-            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach),
-            reachPastFrame(crops.refined.size(), crops.bodies));
-        keepThinParts(crops.refined, mid, found);
+        byColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth, crops.bodies);
         return crops.refined;
     }
     std::vector<const SegmentationModel*> models(probes.size(), &pose);
@@ -1328,10 +1308,7 @@ cv::Mat probability(
             people.push_back(probes[i]);
         }
     if (people.empty()) {
-        growThroughPersonColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth,
-            SubjectBody::reach(crops.refined.size(), crops.bodies, kBodyReach),
-            reachPastFrame(crops.refined.size(), crops.bodies));
-        keepThinParts(crops.refined, mid, found);
+        byColours(crops.refined, mid, found, closeUp ? kCloseUpGrowth : kSceneGrowth, crops.bodies);
         return crops.refined;
     }
     for (size_t k = 0; k < found.size(); ++k)
@@ -1339,10 +1316,7 @@ cv::Mat probability(
             people.push_back(found[k]);
     people = PersonDetector::merged(std::move(people));
     Crops decided = cropped(selfie, pose, mid, seen, people, false);
-    growThroughPersonColours(decided.refined, mid, people, kSceneGrowth,
-        SubjectBody::reach(decided.refined.size(), decided.bodies, kBodyReach),
-        reachPastFrame(decided.refined.size(), decided.bodies));
-    keepThinParts(decided.refined, mid, people);
+    byColours(decided.refined, mid, people, kSceneGrowth, decided.bodies);
     return decided.refined;
 }
 
