@@ -14,7 +14,8 @@ public:
     static constexpr std::size_t kBins = static_cast<std::size_t>(kLevels * kLevels * kLevels);
 
     // A pixel's bin, from its first three channels (blue, green, red).
-    template <typename Pixel> static std::size_t binOf(const Pixel& c)
+    template <typename Pixel>
+    static std::size_t binOf(const Pixel& c)
     {
         return static_cast<std::size_t>(((c[0] >> kShift) * kLevels + (c[1] >> kShift)) * kLevels + (c[2] >> kShift));
     }

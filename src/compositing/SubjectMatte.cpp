@@ -17,6 +17,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -645,7 +646,7 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         models.resize(3 * n, &selfie);
     }
     // The whole-body crops and their mirrors, after the rest.
-    std::vector<size_t> bodyAt(n, 0);
+    std::vector<std::optional<size_t>> bodyAt(n);
     for (size_t k = 0; k < n; ++k)
         if (!bodyInputs[k].empty()) {
             bodyAt[k] = inputs.size();
@@ -659,12 +660,11 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     const Maps out = inferAll(models, inputs);
     Crops result{cv::Mat(tiles.size(), CV_32F, cv::Scalar::all(0)), std::vector<float>(n), {}};
     for (size_t k = 0; k < n; ++k) {
-        result.bodies.push_back(bodyAt[k] > 0
-                ? SubjectBody::joined(
-                    out.landmarks[bodyAt[k]].data(), out.landmarks[bodyAt[k] + 1].data(), bodySquares[k], true)
-                : SubjectBody::joined(out.landmarks[k].data(), out.landmarks[n + k].data(), crops[k],
-                    !closeUp && !cutByFrame(found[k], mid.size())));
-        result.bodies.back().pastFrame = bodyAt[k] > 0;
+        result.bodies.push_back(bodyAt[k] ? SubjectBody::joined(out.landmarks[*bodyAt[k]].data(),
+                                    out.landmarks[*bodyAt[k] + 1].data(), bodySquares[k], true)
+                                          : SubjectBody::joined(out.landmarks[k].data(), out.landmarks[n + k].data(),
+                                              crops[k], !closeUp && !cutByFrame(found[k], mid.size())));
+        result.bodies.back().pastFrame = bodyAt[k].has_value();
     }
     cv::Mat& refined = result.refined;
     const cv::Rect frame(0, 0, tiles.cols, tiles.rows);
