@@ -899,6 +899,13 @@ constexpr float kBodyHalfSure = 0.15f;
 // and front, so a dark tank's colours are the dark ground's more often than
 // the person's sure part shows them.
 constexpr double kPastFrameHangRatio = 4.0;
+// Such a body's tank lies behind its back, farther from the bones than an
+// arm's sleeve: in a close-up the back is wide, and the tank was out of
+// reach but for its rim. Near such a body is within this share of its length
+// (farther took no more of the tanks). Nor does the detector's box of a
+// close-up hold a tank that the frame cuts at the side: the growth goes past
+// the box there, as far as what hangs from such a body.
+constexpr float kPastFrameReach = 0.8f;
 // Dark: no channel this bright (as for the blobs' peel).
 constexpr int kBodyDarkest = kBlobDarkest;
 
@@ -921,7 +928,7 @@ cv::Mat reachPastFrame(cv::Size size, const std::vector<SubjectBody::Body>& bodi
 {
     std::vector<SubjectBody::Body> past;
     std::ranges::copy_if(bodies, std::back_inserter(past), [](const SubjectBody::Body& b) { return b.pastFrame; });
-    return past.empty() ? cv::Mat() : SubjectBody::reach(size, past, kBodyReach);
+    return past.empty() ? cv::Mat() : SubjectBody::reach(size, past, kPastFrameReach);
 }
 
 // `map` with its half-sure pixels in the people's boxes that the person's
@@ -934,7 +941,9 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
 {
     cv::Mat bgr;
     cv::cvtColor(shrink(mid, map.size()), bgr, cv::COLOR_BGRA2BGR);
-    const cv::Mat body = nearBody(bgr, reach);
+    cv::Mat body = nearBody(bgr, reach);
+    if (!pastFrame.empty())
+        body |= nearBody(bgr, pastFrame * (kBodyReach / kPastFrameReach));
     const auto ofBody = [&](int i) { return body.data[i] != 0; };
     const double toMap = static_cast<double>(map.cols) / mid.cols;
     cv::Mat near = cv::Mat::zeros(map.size(), CV_8U);
@@ -945,6 +954,10 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
                 static_cast<int>(std::ceil((p.x1 + mx) * toMap)), static_cast<int>(std::ceil((p.y1 + my) * toMap))));
         near(box & cv::Rect(0, 0, map.cols, map.rows)).setTo(255);
     }
+    // Where the growth may go: near the people, and what hangs from a body seen past the frame.
+    cv::Mat bound = near.clone();
+    if (!pastFrame.empty())
+        bound |= body & (pastFrame <= kPastFrameReach);
     const int w = map.cols, h = map.rows;
     const auto binOf = [&](int i) {
         const cv::Vec3b c = bgr.at<cv::Vec3b>(i / w, i % w);
@@ -1001,10 +1014,11 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
                 continue;
             const int x = i % w;
             for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1}) {
-                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !near.data[j]))
+                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !bound.data[j]))
                     continue;
                 const bool hangs = ofBody(j);
-                const double ratio = hangs && !pastFrame.empty() && pastFrame.ptr<float>(j / w)[j % w] <= kBodyReach
+                const double ratio
+                    = hangs && !pastFrame.empty() && pastFrame.ptr<float>(j / w)[j % w] <= kPastFrameReach
                     ? kPastFrameHangRatio
                     : 1.0;
                 if (at(j) < (hangs ? kBodyHalfSure : growth.halfSure)
@@ -1060,7 +1074,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& mid, const std::vecto
             const size_t first = part.size();
             grow(part, 0, std::numeric_limits<int>::max(), false);
             const auto followed = part.begin() + static_cast<std::ptrdiff_t>(first);
-            const auto outside = std::count_if(followed, part.end(), [&](int i) { return !near.data[i]; });
+            const auto outside = std::count_if(followed, part.end(), [&](int i) { return !bound.data[i]; });
             // Followed only to judge this part: free for the next part's walk.
             std::for_each(followed, part.end(), [&](int i) { steps[static_cast<size_t>(i)] = 0; });
             if (outside > kOutsideShare * static_cast<double>(part.size()))
