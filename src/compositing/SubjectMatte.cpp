@@ -569,6 +569,15 @@ bool cutByFrame(const PersonDetector::Person& p, cv::Size frame)
 constexpr double kLengthPerWidth = 4.0;
 // The whole body's square against its length.
 constexpr double kBodyCropMargin = 1.25;
+// Of the crop of what the frame shows, the pose model's map leaves out what
+// lies far from the small body it draws there (a tank on the back); its map
+// of the whole body's square sees the body at the scale it learnt. The two
+// maps' mean is the pose model's where that square is from the first to the
+// second of these many times as large as the crop: smaller, the crop holds
+// the whole body already and the coarser map only spreads its outline onto
+// the ground between people; larger, the person is small in it, its map is
+// coarse and takes the ground along (a head and shoulders before leaves).
+constexpr double kBodyMapMinRatio = 1.5, kBodyMapMaxRatio = 1.9;
 // Cut below: the box ends in the frame's last tenth and the whole photo's
 // view sees the subject reach the frame's bottom under this share of it (the
 // detector's box stops short of the frame where a body goes on).
@@ -671,9 +680,10 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     // selfie network's inside the crop (none where the crop lies outside).
     const auto placedBack = [&](size_t k) -> cv::Mat {
         const cv::Rect2d& crop = crops[k];
-        const double s = crop.width / kTile;
-        const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
-        const auto placed = [&](const cv::Mat& map) {
+        // `map` of the input whose square is `from` (in the views' pixels).
+        const auto placed = [&](const cv::Mat& map, const cv::Rect2d& from) {
+            const double s = from.width / kTile;
+            const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, from.x, 0, s, from.y);
             cv::Mat back;
             cv::warpAffine(map, back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
             // Nothing of the person beyond the sides of the picture they are in.
@@ -683,7 +693,12 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         };
         cv::Mat unmirrored;
         cv::flip(out.maps[n + k], unmirrored, 1);
-        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
+        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored), crop);
+        const double larger = bodySquares[k].width / crop.width;
+        if (bodyAt[k] > 0 && larger >= kBodyMapMinRatio && larger <= kBodyMapMaxRatio) {
+            cv::flip(out.maps[bodyAt[k] + 1], unmirrored, 1);
+            back = 0.5 * (back + placed(0.5 * (out.maps[bodyAt[k]] + unmirrored), bodySquares[k]));
+        }
         if (closeUp)
             return back;
         const cv::Rect area = cv::Rect(crop) & frame;
@@ -699,7 +714,7 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         // the person (a leaf beside a back, a cup's rim between two people),
         // seldom the same.
         cv::Mat seenBySelfie;
-        cv::addWeighted(tiles(area), 0.5, placed(out.maps[2 * n + k])(area), 0.5, 0, seenBySelfie);
+        cv::addWeighted(tiles(area), 0.5, placed(out.maps[2 * n + k], crop)(area), 0.5, 0, seenBySelfie);
         cv::Mat both;
         cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));

@@ -212,3 +212,26 @@ TEST(SubjectBody, ATankThatTheFrameCutsAtTheSideIsKept)
         EXPECT_LE(f.background, maxBackground) << scene;
     }
 }
+
+// Close-ups cut below whose whole body's square is not much larger than the
+// crop of what the frame shows (a forest, dark leaves): in that crop the pose
+// model draws a small whole body and its map leaves out the back and the
+// tank (IoU 0.915 and 0.901); with its map of the whole body's square the
+// person is whole (0.934 and 0.928), and no more of the ground is kept.
+TEST(SubjectBody, ThePoseModelsMapOfTheWholeBodyKeepsWhatItsCropLeftOut)
+{
+    const struct {
+        const char* scene;
+        double iou; // at least
+        double background; // at most, of the person's area
+    } cases[] = {{"close-up, portrait, forest", 0.925, 0.005}, {"close-up, landscape, leaves, tank cut", 0.92, 0.022}};
+    for (const auto& [scene, minIou, maxBackground] : cases) {
+        const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
+        ASSERT_FALSE(made.photo.isNull()) << scene;
+        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, cutoutscenes::alphaOf(*result));
+        EXPECT_GE(f.iou, minIou) << scene;
+        EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
