@@ -571,6 +571,15 @@ bool cutByFrame(const PersonDetector::Person& p, cv::Size frame)
 constexpr double kLengthPerWidth = 4.0;
 // The whole body's square against its length.
 constexpr double kBodyCropMargin = 1.25;
+// Of the crop of what the frame shows, the pose model's map leaves out what
+// lies far from the small body it draws there (a tank on the back); its map
+// of the whole body's square sees the body at the scale it learnt. The two
+// maps' mean is the pose model's where that square is from the first to the
+// second of these many times as large as the crop: smaller, the crop holds
+// the whole body already and the coarser map only spreads its outline onto
+// the ground between people; larger, the person is small in it, its map is
+// coarse and takes the ground along (a head and shoulders before leaves).
+constexpr double kBodyMapMinRatio = 1.5, kBodyMapMaxRatio = 1.9;
 // Cut below: the box ends in the frame's last tenth and the whole photo's
 // view sees the subject reach the frame's bottom under this share of it (the
 // detector's box stops short of the frame where a body goes on).
@@ -672,9 +681,10 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
     // selfie network's inside the crop (none where the crop lies outside).
     const auto placedBack = [&](size_t k) -> cv::Mat {
         const cv::Rect2d& crop = crops[k];
-        const double s = crop.width / kTile;
-        const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, crop.x, 0, s, crop.y);
-        const auto placed = [&](const cv::Mat& map) {
+        // `map` of the input whose square is `from` (in the views' pixels).
+        const auto placed = [&](const cv::Mat& map, const cv::Rect2d& from) {
+            const double s = from.width / kTile;
+            const cv::Mat place = (cv::Mat_<double>(2, 3) << s, 0, from.x, 0, s, from.y);
             cv::Mat back;
             cv::warpAffine(map, back, place, tiles.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
             // Nothing of the person beyond the sides of the picture they are in.
@@ -684,7 +694,12 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         };
         cv::Mat unmirrored;
         cv::flip(out.maps[n + k], unmirrored, 1);
-        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored));
+        cv::Mat back = placed(0.5 * (out.maps[k] + unmirrored), crop);
+        const double larger = bodySquares[k].width / crop.width;
+        if (bodyAt[k] && larger >= kBodyMapMinRatio && larger <= kBodyMapMaxRatio) {
+            cv::flip(out.maps[*bodyAt[k] + 1], unmirrored, 1);
+            back = 0.5 * (back + placed(0.5 * (out.maps[*bodyAt[k]] + unmirrored), bodySquares[k]));
+        }
         if (closeUp)
             return back;
         const cv::Rect area = cv::Rect(crop) & frame;
@@ -700,7 +715,7 @@ Crops cropped(const SegmentationModel& selfie, const SegmentationModel& pose, co
         // the person (a leaf beside a back, a cup's rim between two people),
         // seldom the same.
         cv::Mat seenBySelfie;
-        cv::addWeighted(tiles(area), 0.5, placed(out.maps[2 * n + k])(area), 0.5, 0, seenBySelfie);
+        cv::addWeighted(tiles(area), 0.5, placed(out.maps[2 * n + k], crop)(area), 0.5, 0, seenBySelfie);
         cv::Mat both;
         cv::addWeighted(back(area), kPoseWeight, seenBySelfie, 1 - kPoseWeight, 0, both);
         both.copyTo(back(area));
@@ -897,6 +912,13 @@ constexpr float kBodyHalfSure = 0.15f;
 // and front, so a dark tank's colours are the dark ground's more often than
 // the person's sure part shows them.
 constexpr double kPastFrameHangRatio = 4.0;
+// Such a body's tank lies behind its back, farther from the bones than an
+// arm's sleeve: in a close-up the back is wide, and the tank was out of
+// reach but for its rim. Near such a body is within this share of its length
+// (farther took no more of the tanks). Nor does the detector's box of a
+// close-up hold a tank that the frame cuts at the side: the growth goes past
+// the box there, as far as what hangs from such a body.
+constexpr float kPastFrameReach = 0.8f;
 // Dark: no channel this bright (as for the blobs' peel).
 constexpr int kBodyDarkest = kBlobDarkest;
 
@@ -919,7 +941,7 @@ cv::Mat reachPastFrame(cv::Size size, const std::vector<SubjectBody::Body>& bodi
 {
     std::vector<SubjectBody::Body> past;
     std::ranges::copy_if(bodies, std::back_inserter(past), [](const SubjectBody::Body& b) { return b.pastFrame; });
-    return past.empty() ? cv::Mat() : SubjectBody::reach(size, past, kBodyReach);
+    return past.empty() ? cv::Mat() : SubjectBody::reach(size, past, kPastFrameReach);
 }
 
 // `map` with its half-sure pixels in the people's boxes that the person's
@@ -931,7 +953,9 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& bgr, double toMap,
     const std::vector<PersonDetector::Person>& people, const Growth& growth, const cv::Mat& reach,
     const cv::Mat& pastFrame)
 {
-    const cv::Mat body = nearBody(bgr, reach);
+    cv::Mat body = nearBody(bgr, reach);
+    if (!pastFrame.empty())
+        body |= nearBody(bgr, pastFrame * (kBodyReach / kPastFrameReach));
     const auto ofBody = [&](int i) { return body.data[i] != 0; };
     cv::Mat near = cv::Mat::zeros(map.size(), CV_8U);
     for (const PersonDetector::Person& p : people) {
@@ -941,6 +965,10 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& bgr, double toMap,
                 static_cast<int>(std::ceil((p.x1 + mx) * toMap)), static_cast<int>(std::ceil((p.y1 + my) * toMap))));
         near(box & cv::Rect(0, 0, map.cols, map.rows)).setTo(255);
     }
+    // Where the growth may go: near the people, and what hangs from a body seen past the frame.
+    cv::Mat bound = near.clone();
+    if (!pastFrame.empty())
+        bound |= body & (pastFrame <= kPastFrameReach);
     const int w = map.cols, h = map.rows;
     const auto binOf = [&](int i) { return ColourCounts::binOf(bgr.at<cv::Vec3b>(i / w, i % w)); };
     const auto at = [&](int i) { return map.ptr<float>(i / w)[i % w]; };
@@ -983,10 +1011,11 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& bgr, double toMap,
                 continue;
             const int x = i % w;
             for (const int j : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < w * h ? i + w : -1}) {
-                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !near.data[j]))
+                if (j < 0 || steps[static_cast<size_t>(j)] > 0 || (nearOnly && !bound.data[j]))
                     continue;
                 const bool hangs = ofBody(j);
-                const double ratio = hangs && !pastFrame.empty() && pastFrame.ptr<float>(j / w)[j % w] <= kBodyReach
+                const double ratio
+                    = hangs && !pastFrame.empty() && pastFrame.ptr<float>(j / w)[j % w] <= kPastFrameReach
                     ? kPastFrameHangRatio
                     : 1.0;
                 if (at(j) < (hangs ? kBodyHalfSure : growth.halfSure)
@@ -1042,7 +1071,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& bgr, double toMap,
             const size_t first = part.size();
             grow(part, 0, std::numeric_limits<int>::max(), false);
             const auto followed = part.begin() + static_cast<std::ptrdiff_t>(first);
-            const auto outside = std::count_if(followed, part.end(), [&](int i) { return !near.data[i]; });
+            const auto outside = std::count_if(followed, part.end(), [&](int i) { return !bound.data[i]; });
             // Followed only to judge this part: free for the next part's walk.
             std::for_each(followed, part.end(), [&](int i) { steps[static_cast<size_t>(i)] = 0; });
             if (outside > kOutsideShare * static_cast<double>(part.size()))

@@ -38,6 +38,10 @@ std::vector<Scene> build()
         {"pair and bear, portrait, boats", "eveningglow", false,
             {thing("bear", 0.72, 0.95, 0.22), {"fireman-a", 0.3, 0.97, 0.6}, {"fireman-b", 0.55, 0.9, 0.45, true}}},
         {"close-up, portrait, forest", "path", false, {half("fireman-b", 0.45, 1.0, 0.42)}},
+        // Close-ups cut below and at the side on a dark and a busy ground.
+        {"close-up, portrait, boats, tank cut", "eveningglow", false, {half("fireman-b", 0.6, 1.0, 0.45)}},
+        {"close-up, landscape, leaves, tank cut", "fallenleaf", true, {half("fireman-a", 0.25, 1.05, 0.5, true)}},
+        {"close-up, landscape, forest, tank cut", "path", true, {half("fireman-a", 0.7, 1.1, 0.45)}},
         {"no person: bear and memorial", "coldripple", true,
             {thing("bear", 0.3, 0.9, 0.3), thing("roll-call", 0.7, 0.95, 0.7)}},
         {"no person: drum kit and cello", "grey", false,

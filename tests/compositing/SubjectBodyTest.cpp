@@ -182,3 +182,56 @@ TEST(SubjectBody, WhatHangsFromABodySeenPastTheFrameIsKeptBeforeGroundOfItsColou
         EXPECT_LE(f.background, maxBackground) << scene;
     }
 }
+
+// Close-ups cut below and at the side, the tank on the back cut by the frame
+// (before a dusk's dark shore, before dark leaves): the detector's box ends
+// at the back, and the tank lay farther from the bones than a body's reach,
+// so the growth neither reached it nor could go past the box, and the tank
+// was lost (of the person's dark parts 0.56 and 0.20 kept, IoU 0.833 and 0.709; now
+// 0.77 and 0.86, 0.883 and 0.901).
+TEST(SubjectBody, ATankThatTheFrameCutsAtTheSideIsKept)
+{
+    const struct {
+        const char* scene;
+        double dark; // at least, of the person's dark parts
+        double iou; // at least
+        double background; // at most, of the person's area
+    } cases[] = {{"close-up, portrait, boats, tank cut", 0.72, 0.87, 0.03},
+        {"close-up, landscape, leaves, tank cut", 0.8, 0.88, 0.03}};
+    for (const auto& [scene, minDark, minIou, maxBackground] : cases) {
+        const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
+        ASSERT_FALSE(made.photo.isNull()) << scene;
+        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
+        const double kept = darkKept(made, alpha);
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
+        ASSERT_GE(kept, 0) << scene << ": no dark part";
+        EXPECT_GE(kept, minDark) << scene;
+        EXPECT_GE(f.iou, minIou) << scene;
+        EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
+
+// Close-ups cut below whose whole body's square is not much larger than the
+// crop of what the frame shows (a forest, dark leaves): in that crop the pose
+// model draws a small whole body and its map leaves out the back and the
+// tank (IoU 0.915 and 0.901); with its map of the whole body's square the
+// person is whole (0.934 and 0.928), and no more of the ground is kept.
+TEST(SubjectBody, ThePoseModelsMapOfTheWholeBodyKeepsWhatItsCropLeftOut)
+{
+    const struct {
+        const char* scene;
+        double iou; // at least
+        double background; // at most, of the person's area
+    } cases[] = {{"close-up, portrait, forest", 0.925, 0.005}, {"close-up, landscape, leaves, tank cut", 0.92, 0.022}};
+    for (const auto& [scene, minIou, maxBackground] : cases) {
+        const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
+        ASSERT_FALSE(made.photo.isNull()) << scene;
+        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, cutoutscenes::alphaOf(*result));
+        EXPECT_GE(f.iou, minIou) << scene;
+        EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
