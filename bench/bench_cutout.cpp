@@ -16,9 +16,11 @@
 // A photo in which the remover finds no subject is measured as the screen
 // uses it: the whole photo, uncut. A scene without people is right when the
 // remover finds no subject or keeps almost nothing.
-// Run: bench_cutout [--only TEXT] [--save DIR] (only the scenes whose name has TEXT; --save writes each scene, its
-// truth, each person, the alpha and where the alpha is wrong (red: background
-// kept, blue: a person lost) as PNG, at a quarter of the size).
+// Run: bench_cutout [--only TEXT] [--save DIR] [--ramp] (only the scenes whose name has TEXT; --save writes each
+// scene, its truth, each person, the alpha and where the alpha is wrong (red: background
+// kept, blue: a person lost) as PNG, at a quarter of the size; --ramp prints, for the
+// tuning and the held-out scenes apart, the mean truth and alpha by the signed
+// distance to the people's outline, and where the soft error comes from).
 //
 // bench_cutout --road N: the cut-out road as the program runs it, N shots of
 // 24 MP (each its own photo, a JPEG file as a camera's) through the
@@ -43,8 +45,11 @@
 #include <QTemporaryDir>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -127,8 +132,76 @@ void add(Figures& sum, const Figures& f)
     sum.people += f.people;
 }
 
-int measureSet(const QString& saveDir, const QString& only)
+// The soft edge across the people's outline, pooled over scenes: per pixel
+// of signed distance to it (inside positive, kReach either side) the mean
+// truth and alpha, and the soft error (where the truth is neither clear nor
+// solid) split by where it comes from.
+class RampProfile {
+public:
+    static constexpr int kReach = 15;
+
+    void add(const Made& made, const cv::Mat& alpha)
+    {
+        const cv::Mat on = made.truth >= 128;
+        cv::Mat inside, outside;
+        cv::distanceTransform(on, inside, cv::DIST_L2, cv::DIST_MASK_5);
+        cv::distanceTransform(~on, outside, cv::DIST_L2, cv::DIST_MASK_5);
+        for (int y = 0; y < on.rows; ++y) {
+            const uchar *t = made.truth.ptr<uchar>(y), *a = alpha.ptr<uchar>(y);
+            const float *in = inside.ptr<float>(y), *out = outside.ptr<float>(y);
+            for (int x = 0; x < on.cols; ++x) {
+                // Pixel centres: half a pixel off the outline next to it.
+                const float d = t[x] >= 128 ? in[x] - 0.5f : 0.5f - out[x];
+                const double truth = t[x] / 255.0, cut = a[x] / 255.0, error = std::abs(cut - truth);
+                if (std::abs(d) < kReach) {
+                    Bin& bin = bins_[static_cast<size_t>(std::floor(d) + kReach)];
+                    bin.truth += truth;
+                    bin.alpha += cut;
+                    ++bin.count;
+                }
+                if (t[x] < 13 || t[x] > 242)
+                    continue;
+                ++soft_;
+                // Wrong side: the cut-out's side of a half is not the truth's, by far.
+                if ((cut - 0.5) * (truth - 0.5) < 0 && error > 0.3)
+                    wrongSide_ += error;
+                else if (a[x] == 0 || a[x] == 255)
+                    hard_ += error;
+                else
+                    ramp_ += error;
+                (std::abs(d) < 4 ? nearOutline_ : farFromIt_) += error;
+            }
+        }
+    }
+
+    void print(const char* which) const
+    {
+        const double n = std::max<double>(1, soft_);
+        std::printf("\n%s: soft error %.3f = wrong side %.3f + solid or clear %.3f + within the ramp %.3f;"
+                    " within 4 px of the outline %.3f, further %.3f\n",
+            which, (wrongSide_ + hard_ + ramp_) / n, wrongSide_ / n, hard_ / n, ramp_ / n, nearOutline_ / n,
+            farFromIt_ / n);
+        std::printf("%6s %7s %7s\n", "px", "truth", "alpha");
+        for (size_t k = 0; k < bins_.size(); ++k) {
+            const Bin& bin = bins_[k];
+            const double c = std::max<double>(1, bin.count);
+            std::printf("%6d %7.3f %7.3f\n", static_cast<int>(k) - kReach, bin.truth / c, bin.alpha / c);
+        }
+    }
+
+private:
+    struct Bin {
+        double truth = 0, alpha = 0;
+        long long count = 0;
+    };
+    std::array<Bin, 2 * kReach> bins_{};
+    long long soft_ = 0;
+    double wrongSide_ = 0, hard_ = 0, ramp_ = 0, nearOutline_ = 0, farFromIt_ = 0;
+};
+
+int measureSet(const QString& saveDir, const QString& only, bool ramp)
 {
+    RampProfile tuningRamp, heldOutRamp;
     std::printf("load average at start: %s\n", qPrintable(load()));
     std::printf("%-34s %6s %7s %6s %6s %6s %6s %6s %8s\n", "scene", "IoU", "SAD(k)", "edge", "soft", "kept", "inside",
         "bg", "ms");
@@ -179,6 +252,8 @@ int measureSet(const QString& saveDir, const QString& only)
             continue;
         }
         ++personScenes;
+        if (ramp)
+            (scene.heldOut ? heldOutRamp : tuningRamp).add(made, alpha);
         if (scene.heldOut) {
             ++heldOutScenes;
             add(heldOut, f);
@@ -191,6 +266,11 @@ int measureSet(const QString& saveDir, const QString& only)
             f.soft, f.kept, f.people, f.inside, f.background, ms, noSubject ? "  (no subject found: uncut)" : "");
         if (scene.heldOut)
             std::printf("%34s (held out)\n", "");
+    }
+    if (ramp) {
+        tuningRamp.print("tuning scenes");
+        heldOutRamp.print("held-out scenes");
+        std::printf("\n");
     }
     std::sort(times.begin(), times.end());
     const double n = personScenes;
@@ -312,6 +392,9 @@ int main(int argc, char** argv)
     QString saveDir;
     int roadShots = 0;
     QString only;
+    bool ramp = false;
+    for (int i = 1; i < argc; ++i)
+        ramp = ramp || QByteArray(argv[i]) == "--ramp";
     for (int i = 1; i + 1 < argc; ++i) {
         if (QByteArray(argv[i]) == "--save")
             saveDir = QString::fromLocal8Bit(argv[i + 1]);
@@ -324,5 +407,5 @@ int main(int argc, char** argv)
         return road(roadShots, saveDir);
     if (!saveDir.isEmpty())
         QDir().mkpath(saveDir);
-    return measureSet(saveDir, only);
+    return measureSet(saveDir, only, ramp);
 }
