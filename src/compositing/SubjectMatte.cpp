@@ -922,9 +922,9 @@ constexpr float kPastFrameReach = 0.8f;
 // Dark: no channel this bright (as for the blobs' peel).
 constexpr int kBodyDarkest = kBlobDarkest;
 
-// 255 where a map of `bgr`'s size is dark and near a body of `reach`
-// (SubjectBody::reach at that size; no body when empty).
-cv::Mat nearBody(const cv::Mat& bgr, const cv::Mat& reach)
+// 255 where a map of `bgr`'s size is dark and within `within` of a body of
+// `reach` (SubjectBody::reach at that size; no body when empty).
+cv::Mat nearBody(const cv::Mat& bgr, const cv::Mat& reach, float within = kBodyReach)
 {
     if (reach.empty())
         return cv::Mat::zeros(bgr.size(), CV_8U);
@@ -933,7 +933,7 @@ cv::Mat nearBody(const cv::Mat& bgr, const cv::Mat& reach)
     cv::Mat brightest;
     cv::max(channels[0], channels[1], brightest);
     cv::max(brightest, channels[2], brightest);
-    return (brightest < kBodyDarkest) & (reach <= kBodyReach);
+    return (brightest < kBodyDarkest) & (reach <= within);
 }
 
 // The reach of the bodies seen past the frame; empty when there are none.
@@ -955,7 +955,7 @@ void growThroughPersonColours(cv::Mat& map, const cv::Mat& bgr, double toMap,
 {
     cv::Mat body = nearBody(bgr, reach);
     if (!pastFrame.empty())
-        body |= nearBody(bgr, pastFrame * (kBodyReach / kPastFrameReach));
+        body |= nearBody(bgr, pastFrame, kPastFrameReach);
     const auto ofBody = [&](int i) { return body.data[i] != 0; };
     cv::Mat near = cv::Mat::zeros(map.size(), CV_8U);
     for (const PersonDetector::Person& p : people) {
