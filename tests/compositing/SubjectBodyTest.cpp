@@ -50,6 +50,32 @@ double darkKept(const cutoutscenes::Made& made, const cv::Mat& alpha)
     return static_cast<double>(cv::countNonZero(dark & (alpha >= 128))) / cv::countNonZero(dark);
 }
 
+// The cut-out's alpha of a scene's photo; empty, the failure reported under
+// `what`, when there is none.
+cv::Mat cutOut(const cutoutscenes::Made& made, const std::string& what)
+{
+    if (made.photo.isNull()) {
+        ADD_FAILURE() << what << ": the scene could not be made";
+        return {};
+    }
+    const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
+    if (!result.has_value()) {
+        ADD_FAILURE() << what << ": " << result.error().message().toStdString();
+        return {};
+    }
+    return cutoutscenes::alphaOf(*result);
+}
+
+// Of the person's dark parts at least `least` kept by `alpha`.
+void expectDarkKept(const cutoutscenes::Made& made, const cv::Mat& alpha, double least, const std::string& what)
+{
+    const double kept = darkKept(made, alpha);
+    if (kept < 0)
+        ADD_FAILURE() << what << ": no dark part";
+    else
+        EXPECT_GE(kept, least) << what;
+}
+
 } // namespace
 
 // A walker in profile at 24 MP and the same photo mirrored: the points are
@@ -115,13 +141,10 @@ TEST(SubjectBody, DarkPartsThatHangFromABodyAreKeptBeforeDarkGround)
         {"three at depths, boats", QColor(25, 25, 25), 0.912, 0.002}, {"four in a row, cups", QColor(), 0.95, 0.002}};
     for (const auto& [scene, ground, minDark, maxBackground] : cases) {
         const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources, 6000, ground);
-        ASSERT_FALSE(made.photo.isNull()) << scene;
-        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
-        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
-        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-        const double kept = darkKept(made, alpha);
-        ASSERT_GE(kept, 0) << scene << ": no dark part";
-        EXPECT_GE(kept, minDark) << scene;
+        const cv::Mat alpha = cutOut(made, scene);
+        if (alpha.empty())
+            continue;
+        expectDarkKept(made, alpha, minDark, scene);
         const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
         EXPECT_EQ(f.kept, f.people) << scene;
         EXPECT_LE(f.background, maxBackground) << scene;
@@ -143,16 +166,12 @@ TEST(SubjectBody, ADarkPartOfACloseUpThatTheFrameCutsIsKept)
     for (const auto& [ground, minDark] : cases) {
         const cutoutscenes::Made made
             = cutoutscenes::make(cutoutscenes::named("close-up, portrait, forest"), kSources, 6000, ground);
-        ASSERT_FALSE(made.photo.isNull());
-        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
-        ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
-        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-        const double kept = darkKept(made, alpha);
-        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
         const std::string on = ground.isValid() ? ground.name().toStdString() : "the forest";
-        ASSERT_GE(kept, 0) << on << ": no dark part";
-        EXPECT_GE(kept, minDark) << on;
-        EXPECT_LE(f.background, 0.01) << on;
+        const cv::Mat alpha = cutOut(made, on);
+        if (alpha.empty())
+            continue;
+        expectDarkKept(made, alpha, minDark, on);
+        EXPECT_LE(cutoutscenes::measure(made, alpha).background, 0.01) << on;
     }
 }
 
@@ -171,15 +190,11 @@ TEST(SubjectBody, WhatHangsFromABodySeenPastTheFrameIsKeptBeforeGroundOfItsColou
     } cases[] = {{"close-up, portrait, deck", 0.97, 0.005}, {"close-up, other stride, building", 0.93, 0.002}};
     for (const auto& [scene, minDark, maxBackground] : cases) {
         const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
-        ASSERT_FALSE(made.photo.isNull()) << scene;
-        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
-        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
-        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-        const double kept = darkKept(made, alpha);
-        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
-        ASSERT_GE(kept, 0) << scene << ": no dark part";
-        EXPECT_GE(kept, minDark) << scene;
-        EXPECT_LE(f.background, maxBackground) << scene;
+        const cv::Mat alpha = cutOut(made, scene);
+        if (alpha.empty())
+            continue;
+        expectDarkKept(made, alpha, minDark, scene);
+        EXPECT_LE(cutoutscenes::measure(made, alpha).background, maxBackground) << scene;
     }
 }
 
@@ -200,14 +215,11 @@ TEST(SubjectBody, ATankThatTheFrameCutsAtTheSideIsKept)
         {"close-up, landscape, leaves, tank cut", 0.8, 0.88, 0.03}};
     for (const auto& [scene, minDark, minIou, maxBackground] : cases) {
         const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
-        ASSERT_FALSE(made.photo.isNull()) << scene;
-        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
-        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
-        const cv::Mat alpha = cutoutscenes::alphaOf(*result);
-        const double kept = darkKept(made, alpha);
+        const cv::Mat alpha = cutOut(made, scene);
+        if (alpha.empty())
+            continue;
+        expectDarkKept(made, alpha, minDark, scene);
         const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
-        ASSERT_GE(kept, 0) << scene << ": no dark part";
-        EXPECT_GE(kept, minDark) << scene;
         EXPECT_GE(f.iou, minIou) << scene;
         EXPECT_LE(f.background, maxBackground) << scene;
     }
@@ -227,10 +239,10 @@ TEST(SubjectBody, ThePoseModelsMapOfTheWholeBodyKeepsWhatItsCropLeftOut)
     } cases[] = {{"close-up, portrait, forest", 0.925, 0.005}, {"close-up, landscape, leaves, tank cut", 0.92, 0.022}};
     for (const auto& [scene, minIou, maxBackground] : cases) {
         const cutoutscenes::Made made = cutoutscenes::make(cutoutscenes::named(scene), kSources);
-        ASSERT_FALSE(made.photo.isNull()) << scene;
-        const auto result = BackgroundRemover::removeBackground(made.photo, modelPath());
-        ASSERT_TRUE(result.has_value()) << scene << ": " << result.error().message().toStdString();
-        const cutoutscenes::Figures f = cutoutscenes::measure(made, cutoutscenes::alphaOf(*result));
+        const cv::Mat alpha = cutOut(made, scene);
+        if (alpha.empty())
+            continue;
+        const cutoutscenes::Figures f = cutoutscenes::measure(made, alpha);
         EXPECT_GE(f.iou, minIou) << scene;
         EXPECT_LE(f.background, maxBackground) << scene;
     }
