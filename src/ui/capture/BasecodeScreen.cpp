@@ -140,8 +140,7 @@ BasecodeScreen::BasecodeScreen(QWidget* parent)
     ui::followTextColor(*scannedCaption, &ThemePalette::secondaryText);
     scanned->addWidget(scannedCaption, 0, Qt::AlignHCenter);
     QFont mono = styled(font(), ui::TextStyle::title2, true);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
+    mono = ui::monospaced(mono);
     m_scannedCode->setObjectName(QStringLiteral("scannedCode"));
     m_scannedCode->setFont(mono);
     m_scannedCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -334,8 +333,7 @@ void BasecodeScreen::rebuildEntries()
         delete item;
     }
     QFont mono = font();
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
+    mono = ui::monospaced(mono);
     for (const QString& entry : m_state.entryList) {
         auto* row = new ui::RoundedPanel(6, 0.08, false, m_entryRows->parentWidget());
         auto* line = new QHBoxLayout(row);

@@ -155,8 +155,7 @@ void VraxTemplatePreview::paintOverlays(QPainter& painter, ui::PaintedTexts& tex
     const QColor accent = palette().color(QPalette::Highlight);
     QFont labelFont = ui::textStyleFont(font(), ui::TextStyle::caption2);
     labelFont.setBold(true);
-    labelFont.setStyleHint(QFont::Monospace);
-    labelFont.setFamily(QStringLiteral("monospace"));
+    labelFont = ui::monospaced(labelFont);
     painter.setFont(labelFont);
     const QFontMetricsF metrics(labelFont);
     for (const PlacedSlot& slot : placedSlots(*activeTemplate(), size())) {

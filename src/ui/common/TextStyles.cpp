@@ -39,9 +39,17 @@ QFont textStyleFont(const QFont& body, TextStyle style)
     return f;
 }
 
+QFont monospaced(QFont font)
+{
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies(
+        {QStringLiteral("DejaVu Sans Mono"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    return font;
+}
+
 QFont monospacedTextStyleFont(const QFont& body, TextStyle style)
 {
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont fixed = monospaced(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFont sized = textStyleFont(body, style);
     if (sized.pointSizeF() > 0)
         fixed.setPointSizeF(sized.pointSizeF());

@@ -12,7 +12,11 @@ namespace ui {
 enum class TextStyle { title2, title3, headline, subheadline, caption, caption2 };
 
 QFont textStyleFont(const QFont& body, TextStyle style);
-/// The system's fixed-width font at the size of a text style.
+/// `font` in the fixed-width family the package depends on (DejaVu Sans Mono), else the
+/// system's: a station's own "monospace" may be a font whose thin strokes (an em dash)
+/// read faint at caption size on the brand colour.
+QFont monospaced(QFont font);
+/// The fixed-width font at the size of a text style.
 QFont monospacedTextStyleFont(const QFont& body, TextStyle style);
 /// Sets the colour a label or text of `widget` is drawn in.
 void setTextColor(QWidget* widget, const QColor& color);

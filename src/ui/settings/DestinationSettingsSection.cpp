@@ -29,8 +29,7 @@ SettingsSectionId sectionId(DestinationKind kind)
 QFont monospaceCaption(const QFont& body)
 {
     QFont font = ui::textStyleFont(body, ui::TextStyle::caption);
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
+    font = ui::monospaced(font);
     return font;
 }
 

@@ -245,8 +245,7 @@ VraxTemplateSettingsSection::VraxTemplateSettingsSection(DefaultsStore& defaults
     texts->setSpacing(2);
     texts->addWidget(ui::plainLabel(QStringLiteral("Default template"), row));
     QFont mono = ui::textStyleFont(font(), ui::TextStyle::caption);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
+    mono = ui::monospaced(mono);
     m_name->setFont(mono);
     m_name->setWordWrap(true);
     m_name->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 2 + 2); // two lines at most
