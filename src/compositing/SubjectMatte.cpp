@@ -1284,25 +1284,36 @@ void joinFramedPieces(cv::Mat& map, const cv::Mat& bgr)
             && (x == 0 || y == 0 || x + stats.at<int>(c, cv::CC_STAT_WIDTH) == w
                 || y + stats.at<int>(c, cv::CC_STAT_HEIGHT) == h);
     }
-    const auto binOf = [&](int y, int x) { return ColourCounts::binOf(bgr.at<cv::Vec3b>(y, x)); };
+    if (std::ranges::find(piece, true) == piece.end())
+        return;
     ColourCounts person, ground;
     for (int y = 0; y < h; ++y) {
         const float* m = map.ptr<float>(y);
         const int* l = labels.ptr<int>(y);
+        const cv::Vec3b* c = bgr.ptr<cv::Vec3b>(y);
         for (int x = 0; x < w; ++x)
             if (m[x] >= kSurePart)
-                person.add(binOf(y, x));
+                person.add(ColourCounts::binOf(c[x]));
             else if (l[x] == background)
-                ground.add(binOf(y, x));
+                ground.add(ColourCounts::binOf(c[x]));
     }
     std::vector<int> ofPerson(static_cast<size_t>(count), 0);
     for (int y = 0; y < h; ++y) {
         const int* l = labels.ptr<int>(y);
+        const cv::Vec3b* c = bgr.ptr<cv::Vec3b>(y);
         for (int x = 0; x < w; ++x)
             if (piece[static_cast<size_t>(l[x])])
-                ofPerson[static_cast<size_t>(l[x])] += person.moreOftenThan(ground, binOf(y, x));
+                ofPerson[static_cast<size_t>(l[x])] += person.moreOftenThan(ground, ColourCounts::binOf(c[x]));
     }
     const double decided = static_cast<double>(map.total()) - cv::countNonZero(off);
+    // Left of the pieces: those of the person's colours and small enough.
+    for (int c = 1; c < count; ++c) {
+        const int area = stats.at<int>(c, cv::CC_STAT_AREA);
+        piece[static_cast<size_t>(c)] = piece[static_cast<size_t>(c)] && area <= kFramedMaxShare * decided
+            && ofPerson[static_cast<size_t>(c)] >= kFramedPersonShare * area;
+    }
+    if (std::ranges::find(piece, true) == piece.end())
+        return;
     cv::Mat toBackground;
     cv::distanceTransform(labels != background, toBackground, cv::DIST_L2, cv::DIST_MASK_5);
     std::vector<float> nearest(static_cast<size_t>(count), std::numeric_limits<float>::max());
@@ -1314,11 +1325,8 @@ void joinFramedPieces(cv::Mat& map, const cv::Mat& bgr)
     }
     const double depth = kFramedDepth * std::min(w, h);
     std::vector<bool> join(static_cast<size_t>(count), false);
-    for (int c = 1; c < count; ++c) {
-        const int area = stats.at<int>(c, cv::CC_STAT_AREA);
-        join[static_cast<size_t>(c)] = piece[static_cast<size_t>(c)] && area <= kFramedMaxShare * decided
-            && ofPerson[static_cast<size_t>(c)] >= kFramedPersonShare * area && nearest[static_cast<size_t>(c)] > depth;
-    }
+    for (int c = 1; c < count; ++c)
+        join[static_cast<size_t>(c)] = piece[static_cast<size_t>(c)] && nearest[static_cast<size_t>(c)] > depth;
     for (int y = 0; y < h; ++y) {
         const int* l = labels.ptr<int>(y);
         float* m = map.ptr<float>(y);
