@@ -1244,9 +1244,102 @@ void keepThinParts(cv::Mat& map, const cv::Mat& bgr, double toMap, const std::ve
     }
 }
 
+// A part of a person that the frame cuts (the lower half of a tank on a back
+// running out at the frame's corner) the views may miss whole, while the
+// part of it they see is kept: what is left of it is then undecided, bounded
+// only by the decided part and the frame, and no side of it meets the
+// background. The background seen past a person at the frame (between an arm
+// and the body, beside a face, between two people at the frame's edge) is
+// bounded so too, but shows the background's colours where the piece of a
+// person shows the person's, or lies just past a thin kept part (a hose, a
+// visor's rim) from the rest of the background, where a part of a person
+// lies a body's breadth inside. Such a piece is joined at one half (the
+// edge's colours decide there) where at least this share of its pixels are
+// of colours more often the person's sure part's than the background's, none
+// of it lies within this share of the map's short side of the background,
+// and it is smaller than this share of the decided part (what the frame cuts
+// off a person's outline is no larger than what it shows).
+constexpr double kFramedPersonShare = 0.5;
+constexpr double kFramedDepth = 0.15;
+constexpr double kFramedMaxShare = 0.25;
+
+void joinFramedPieces(cv::Mat& map, const cv::Mat& bgr)
+{
+    const cv::Mat off = map < 0.5f;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(off, labels, stats, centroids, 4, CV_32S);
+    if (count <= 2)
+        return;
+    const int w = map.cols, h = map.rows;
+    // The background: the largest undecided part. The others at the frame
+    // are the pieces.
+    int background = 1;
+    for (int c = 2; c < count; ++c)
+        if (stats.at<int>(c, cv::CC_STAT_AREA) > stats.at<int>(background, cv::CC_STAT_AREA))
+            background = c;
+    std::vector<bool> piece(static_cast<size_t>(count), false);
+    for (int c = 1; c < count; ++c) {
+        const int x = stats.at<int>(c, cv::CC_STAT_LEFT), y = stats.at<int>(c, cv::CC_STAT_TOP);
+        piece[static_cast<size_t>(c)] = c != background
+            && (x == 0 || y == 0 || x + stats.at<int>(c, cv::CC_STAT_WIDTH) == w
+                || y + stats.at<int>(c, cv::CC_STAT_HEIGHT) == h);
+    }
+    if (std::ranges::find(piece, true) == piece.end())
+        return;
+    ColourCounts person, ground;
+    for (int y = 0; y < h; ++y) {
+        const float* m = map.ptr<float>(y);
+        const int* l = labels.ptr<int>(y);
+        const cv::Vec3b* c = bgr.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < w; ++x)
+            if (m[x] >= kSurePart)
+                person.add(ColourCounts::binOf(c[x]));
+            else if (l[x] == background)
+                ground.add(ColourCounts::binOf(c[x]));
+    }
+    std::vector<int> ofPerson(static_cast<size_t>(count), 0);
+    for (int y = 0; y < h; ++y) {
+        const int* l = labels.ptr<int>(y);
+        const cv::Vec3b* c = bgr.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < w; ++x)
+            if (piece[static_cast<size_t>(l[x])])
+                ofPerson[static_cast<size_t>(l[x])] += person.moreOftenThan(ground, ColourCounts::binOf(c[x]));
+    }
+    const double decided = static_cast<double>(map.total()) - cv::countNonZero(off);
+    // Left of the pieces: those of the person's colours and small enough.
+    for (int c = 1; c < count; ++c) {
+        const int area = stats.at<int>(c, cv::CC_STAT_AREA);
+        piece[static_cast<size_t>(c)] = piece[static_cast<size_t>(c)] && area <= kFramedMaxShare * decided
+            && ofPerson[static_cast<size_t>(c)] >= kFramedPersonShare * area;
+    }
+    if (std::ranges::find(piece, true) == piece.end())
+        return;
+    cv::Mat toBackground;
+    cv::distanceTransform(labels != background, toBackground, cv::DIST_L2, cv::DIST_MASK_5);
+    std::vector<float> nearest(static_cast<size_t>(count), std::numeric_limits<float>::max());
+    for (int y = 0; y < h; ++y) {
+        const int* l = labels.ptr<int>(y);
+        const float* d = toBackground.ptr<float>(y);
+        for (int x = 0; x < w; ++x)
+            nearest[static_cast<size_t>(l[x])] = std::min(nearest[static_cast<size_t>(l[x])], d[x]);
+    }
+    const double depth = kFramedDepth * std::min(w, h);
+    std::vector<bool> join(static_cast<size_t>(count), false);
+    for (int c = 1; c < count; ++c)
+        join[static_cast<size_t>(c)] = piece[static_cast<size_t>(c)] && nearest[static_cast<size_t>(c)] > depth;
+    for (int y = 0; y < h; ++y) {
+        const int* l = labels.ptr<int>(y);
+        float* m = map.ptr<float>(y);
+        for (int x = 0; x < w; ++x)
+            if (join[static_cast<size_t>(l[x])])
+                m[x] = 0.5f;
+    }
+}
+
 // `map`, the people's probability at the finer steps' size, decided by the
-// photo's colours there: grown through the people's colours near `bodies`
-// and the people's thin parts kept.
+// photo's colours there: grown through the people's colours near `bodies`,
+// the people's thin parts kept, and the pieces of them that only the frame
+// and the decided part bound joined.
 void byColours(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetector::Person>& people,
     const Growth& growth, const std::vector<SubjectBody::Body>& bodies)
 {
@@ -1256,6 +1349,7 @@ void byColours(cv::Mat& map, const cv::Mat& mid, const std::vector<PersonDetecto
     growThroughPersonColours(map, bgr, toMap, people, growth, SubjectBody::reach(map.size(), bodies, kBodyReach),
         reachPastFrame(map.size(), bodies));
     keepThinParts(map, bgr, toMap, people);
+    joinFramedPieces(map, bgr);
 }
 
 } // namespace

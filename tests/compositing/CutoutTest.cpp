@@ -215,6 +215,65 @@ TEST(Cutout, TanksOnBacksInARowAreKept)
     EXPECT_LE(f.background, 0.045);
 }
 
+// Close-ups whose views miss a part of the person that the frame cuts while
+// they keep the rest of it, so that what they miss is bounded only by the
+// kept person and the frame (the lower half of the tank on a back running
+// out at the frame's corner before a dusk's dark water; the hips and the
+// tank's foot at the bottom of a portrait before a forest): it was lost (IoU
+// 0.883 and 0.934, inside 0.917 and 0.934; now 0.953 and 0.957, 0.992 and
+// 0.959), and no more of the ground is kept.
+TEST(Cutout, APartOfAPersonThatOnlyTheFrameAndThePersonBoundIsKept)
+{
+    const struct {
+        const char* scene;
+        double iou, inside; // at least
+        double background; // at most, of the person's area
+    } cases[] = {
+        {"close-up, portrait, boats, tank cut", 0.94, 0.98, 0.03}, {"close-up, portrait, forest", 0.95, 0.95, 0.005}};
+    for (const auto& [scene, minIou, minInside, maxBackground] : cases) {
+        const Cut c = cut(scene, 6000);
+        ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
+        const cutoutscenes::Figures f = cutoutscenes::measure(c.made, cutoutscenes::alphaOf(*c.result));
+        EXPECT_GE(f.iou, minIou) << scene;
+        EXPECT_GE(f.inside, minInside) << scene;
+        EXPECT_LE(f.background, maxBackground) << scene;
+    }
+}
+
+// The background that the person and the frame enclose, apart from the rest
+// of it, as they enclose a part of a person the views miss: seen between an
+// arm and the body down to the frame's bottom (a half-body portrait before a
+// building), past the head between it and the tank up to the frame's top (a
+// close-up before a forest). Each such piece stays background.
+TEST(Cutout, BackgroundThatThePersonAndTheFrameEncloseStaysBackground)
+{
+    // A piece: of at least this share of the frame.
+    constexpr double kLeast = 0.002;
+    for (const char* scene : {"half body, portrait, building", "close-up, landscape, forest, tank cut"}) {
+        const Cut c = cut(scene, 6000);
+        ASSERT_TRUE(c.result.has_value()) << scene << ": " << c.result.error().message().toStdString();
+        const cv::Mat alpha = cutoutscenes::alphaOf(*c.result);
+        cv::Mat labels, stats, centroids;
+        const int count = cv::connectedComponentsWithStats(c.made.truth < 128, labels, stats, centroids, 4, CV_32S);
+        int largest = 1;
+        for (int i = 2; i < count; ++i)
+            if (stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+                largest = i;
+        int pieces = 0;
+        for (int i = 1; i < count; ++i) {
+            const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+            const bool atFrame = r.x == 0 || r.y == 0 || r.br().x == alpha.cols || r.br().y == alpha.rows;
+            if (i == largest || !atFrame || stats.at<int>(i, cv::CC_STAT_AREA) < kLeast * alpha.total())
+                continue;
+            ++pieces;
+            EXPECT_LE(cv::mean(alpha, labels == i)[0] / 255.0, 0.1)
+                << scene << ": the piece at " << r.x << ", " << r.y << " (" << r.width << " x " << r.height << ")";
+        }
+        EXPECT_GT(pieces, 0) << scene;
+    }
+}
+
 namespace {
 
 // The largest connected piece of background kept (alpha at least one half,
