@@ -56,6 +56,15 @@ constexpr double kCloseUpBoxMargin = 0.1;
 // The finer steps work on a copy with this long side.
 constexpr int kGuideLong = 1536;
 
+// Whether component `i` of `stats` (from connectedComponentsWithStats on a
+// map of `size`) touches the map's edge.
+bool atFrame(const cv::Mat& stats, int i, cv::Size size)
+{
+    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+    return x == 0 || y == 0 || x + stats.at<int>(i, cv::CC_STAT_WIDTH) == size.width
+        || y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == size.height;
+}
+
 // The photo averaged down to `size`: a whole-number box reduction first
 // (OpenCV runs it on every core, its general area resize on one).
 cv::Mat shrink(const cv::Mat& photo, cv::Size size)
@@ -1197,10 +1206,8 @@ void keepThinParts(cv::Mat& map, const cv::Mat& bgr, double toMap, const std::ve
         const int holes = cv::connectedComponentsWithStats(~on, holeLabels, stats, centroids, 4, CV_32S);
         std::vector<uchar> small(static_cast<size_t>(holes), 0);
         for (int i = 1; i < holes; ++i) {
-            const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-            const bool atEdge = x == 0 || y == 0 || x + stats.at<int>(i, cv::CC_STAT_WIDTH) == on.cols
-                || y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == on.rows;
-            small[static_cast<size_t>(i)] = !atEdge && stats.at<int>(i, cv::CC_STAT_AREA) < minArea ? 255 : 0;
+            small[static_cast<size_t>(i)]
+                = !atFrame(stats, i, on.size()) && stats.at<int>(i, cv::CC_STAT_AREA) < minArea ? 255 : 0;
         }
         cv::Mat out(on.size(), CV_8U);
         for (int i = 0; i < n; ++i)
@@ -1278,12 +1285,8 @@ void joinFramedPieces(cv::Mat& map, const cv::Mat& bgr)
         if (stats.at<int>(c, cv::CC_STAT_AREA) > stats.at<int>(background, cv::CC_STAT_AREA))
             background = c;
     std::vector<bool> piece(static_cast<size_t>(count), false);
-    for (int c = 1; c < count; ++c) {
-        const int x = stats.at<int>(c, cv::CC_STAT_LEFT), y = stats.at<int>(c, cv::CC_STAT_TOP);
-        piece[static_cast<size_t>(c)] = c != background
-            && (x == 0 || y == 0 || x + stats.at<int>(c, cv::CC_STAT_WIDTH) == w
-                || y + stats.at<int>(c, cv::CC_STAT_HEIGHT) == h);
-    }
+    for (int c = 1; c < count; ++c)
+        piece[static_cast<size_t>(c)] = c != background && atFrame(stats, c, map.size());
     if (std::ranges::find(piece, true) == piece.end())
         return;
     ColourCounts person, ground;
@@ -1466,10 +1469,8 @@ void clearSmall(cv::Mat& mask, double minArea, int connectivity, bool enclosedOn
     const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, connectivity, CV_32S);
     std::vector<uchar> keep(static_cast<size_t>(count), 0);
     for (int i = 1; i < count; ++i) {
-        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-        const bool atEdge = x == 0 || y == 0 || x + stats.at<int>(i, cv::CC_STAT_WIDTH) == mask.cols
-            || y + stats.at<int>(i, cv::CC_STAT_HEIGHT) == mask.rows;
-        const bool small = stats.at<int>(i, cv::CC_STAT_AREA) < minArea && !(enclosedOnly && atEdge);
+        const bool small
+            = stats.at<int>(i, cv::CC_STAT_AREA) < minArea && !(enclosedOnly && atFrame(stats, i, mask.size()));
         keep[static_cast<size_t>(i)] = small ? 0 : 255;
     }
     for (int y = 0; y < mask.rows; ++y) {
