@@ -81,6 +81,15 @@ constexpr float kUnsure = 2.0f;
 // subject's is subject (at 16 or 32 times the boats between two people
 // were kept). The filter and the line then decide there as along any edge.
 constexpr double kOverturn = 16.0, kOverturnBackground = 64.0;
+// Marked subject is background too where the background runs on into it
+// unbroken (water or leaves seen between a hanging hose and the body, whose
+// colours the subject also wears elsewhere): reached from the background in
+// steps to a neighbour of a colour this close (per channel, 0..1), each of
+// colours at least kRunOnShare times as often the background's, and at most
+// kRunOnSteps guide pixels in (further, a grey suit ran on into a grey wall).
+constexpr float kRunOnStep = 0.02f;
+constexpr double kRunOnShare = 4.0;
+constexpr int kRunOnSteps = 8;
 
 cv::Mat boxMean(const cv::Mat& m, int r)
 {
@@ -430,6 +439,48 @@ void seenColours(const std::array<cv::Mat, 3>& ch, const cv::Mat& toEdge, const 
     trusted();
 }
 
+// `out` (the overturned pixels) with those of `leans` that the background
+// (off in `on`, or overturned) runs on into, see kRunOnStep. (`leans` and
+// `out` continuous, of `on`'s size.)
+void runOn(const std::array<cv::Mat, 3>& ch, const cv::Mat& on, const cv::Mat& leans, cv::Mat& out)
+{
+    const int w = on.cols, n = on.cols * on.rows;
+    const auto colourAt = [&](int i) {
+        const int y = i / w, x = i % w;
+        return cv::Vec3f(ch[0].ptr<float>(y)[x], ch[1].ptr<float>(y)[x], ch[2].ptr<float>(y)[x]);
+    };
+    const auto open = [&](int i) { return leans.data[i] && !out.data[i]; };
+    const auto neighbours = [&](int i) {
+        const int x = i % w;
+        return std::array<int, 4>{x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, i - w, i + w < n ? i + w : -1};
+    };
+    // Breadth first from the background beside them, so that the steps are
+    // the fewest.
+    std::vector<int> queue;
+    for (int i = 0; i < n; ++i) {
+        const bool off = (on.ptr<uchar>(i / w)[i % w] != 0) == (out.data[i] != 0);
+        if (off && std::ranges::any_of(neighbours(i), [&](int j) { return j >= 0 && open(j); }))
+            queue.push_back(i);
+    }
+    std::vector<uchar> steps(static_cast<size_t>(n), 0);
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int i = queue[q];
+        if (steps[static_cast<size_t>(i)] >= kRunOnSteps)
+            continue;
+        const cv::Vec3f colour = colourAt(i);
+        for (const int j : neighbours(i)) {
+            if (j < 0 || !open(j))
+                continue;
+            const cv::Vec3f d = colourAt(j) - colour;
+            if (std::max({std::abs(d[0]), std::abs(d[1]), std::abs(d[2])}) > kRunOnStep)
+                continue;
+            steps[static_cast<size_t>(j)] = static_cast<uchar>(steps[static_cast<size_t>(i)] + 1);
+            out.data[j] = 255;
+            queue.push_back(j);
+        }
+    }
+}
+
 // Of the pixels `unsure` marks, those whose colour is far more often seen on
 // the other side: marked subject (`on`) of the colours of the sure
 // background (`sureOff`), marked background of those of the sure subject
@@ -467,10 +518,13 @@ cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, co
         background += backgrounds[k];
     }
     cv::Mat out(size, CV_8U);
+    // Marked subject of colours more often the background's: where the
+    // background may run on.
+    cv::Mat leans = cv::Mat::zeros(size, CV_8U);
     cv::parallel_for_(cv::Range(0, size.height), [&](const cv::Range& rows) {
         for (int y = rows.start; y < rows.end; ++y) {
             const uchar *u = unsure.ptr<uchar>(y), *o = on.ptr<uchar>(y);
-            uchar* into = out.ptr<uchar>(y);
+            uchar *into = out.ptr<uchar>(y), *l = leans.ptr<uchar>(y);
             for (int x = 0; x < size.width; ++x) {
                 if (!u[x]) {
                     into[x] = 0;
@@ -481,9 +535,11 @@ cv::Mat overturnable(const std::array<cv::Mat, 3>& ch, const cv::Mat& unsure, co
                 into[x] = (o[x] ? ofBackground > kOverturn * ofSubject : ofSubject > kOverturnBackground * ofBackground)
                     ? 255
                     : 0;
+                l[x] = o[x] && !into[x] && ofBackground >= kRunOnShare * ofSubject ? 255 : 0;
             }
         }
     });
+    runOn(ch, on, leans, out);
     return out;
 }
 
